@@ -1,0 +1,25 @@
+// Quenby's native functions and the texture name layout they share.
+#pragma once
+
+#include <cstdint>
+
+#include <lua5.1/lua.hpp>
+
+// A texture name's texture-set code: the name's characters 0, 1, 2, 5 and 6
+// (model prefix, then texture id), where characters past the name's NUL
+// count as NUL, so that short names give a short code and nothing past the
+// name is read.
+struct TextureSetCode {
+  char text[6];           // ends at the first NUL among the five; all after it are NUL too
+  uint8_t length;         // characters before that NUL, 0 to 5
+  uint8_t prefix_length;  // the model prefix is the code's first prefix_length characters
+  int32_t texture_id;     // what atoi reads from the code's character 3 on
+};
+
+TextureSetCode MakeTextureSetCode(const char* name);
+
+// GetTextureSets(path) -> high id table, list of texture-set codes.
+int GetTextureSets(lua_State* L);
+
+// CopyTextureSet(path, code, highIds).
+int CopyTextureSet(lua_State* L);

@@ -1,0 +1,78 @@
+#include "wld/image.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+#include <utility>
+
+namespace wld {
+
+void ScrambleBytes(uint8_t* bytes, uint32_t n) {
+  // Eight bytes at a time: each aligned-to-the-run group of eight meets the
+  // whole key once, so a plain XOR with the key word does it.
+  uint64_t key;
+  std::memcpy(&key, string_table_key.data(), sizeof key);
+  uint32_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    word ^= key;
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+  for (; i < n; ++i) bytes[i] ^= string_table_key[i % 8];
+}
+
+namespace {
+
+// The file's whole content in one new block. Only a regular file can be
+// read whole: a directory opens, but its length and read mean nothing.
+bool ReadWhole(std::FILE* file, std::unique_ptr<uint8_t[]>& block, size_t& size) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long length = std::ftell(file);
+  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+  size = static_cast<size_t>(length);
+  block.reset(new (std::nothrow) uint8_t[size]);
+  return block != nullptr && std::fread(block.get(), 1, size, file) == size;
+}
+
+}  // namespace
+
+WldError ReadWldImage(const char* path, WldImage& image) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return WldError::kCannotOpen;
+  std::unique_ptr<uint8_t[]> block;
+  size_t size = 0;
+  const bool whole = ReadWhole(file, block, size);
+  std::fclose(file);
+  if (!whole) return WldError::kCannotOpen;
+  return OpenWldImage(std::move(block), size, image);
+}
+
+WldError OpenWldImage(std::unique_ptr<uint8_t[]> block, size_t size, WldImage& image) {
+  if (size < kHeaderSize) return WldError::kNotWld;
+  uint8_t* const bytes = block.get();
+  const uint32_t version = ReadU32Le(bytes + header_at::version) & ~uint32_t{1};
+  WriteU32Le(bytes + header_at::version, version);
+  if (ReadU32Le(bytes + header_at::magic) != kWldMagic) return WldError::kNotWld;
+  if (version != kWldVersion1 && version != kWldVersion2) return WldError::kNotWld;
+  const uint32_t table_size = ReadU32Le(bytes + header_at::string_table_size);
+  if (table_size > size - kHeaderSize) return WldError::kNotWld;
+
+  uint8_t* const table = bytes + kHeaderSize;
+  ScrambleBytes(table, table_size);
+  uint32_t names_end = table_size;
+  while (names_end > 0 && table[names_end - 1] != 0) --names_end;
+
+  image.header = bytes;
+  image.string_table = table;
+  image.first_fragment = table + table_size;
+  image.block = std::move(block);
+  image.size = size;
+  image.names_end = names_end;
+  return WldError::kNone;
+}
+
+}  // namespace wld
