@@ -1,33 +1,51 @@
-// Placeholder entry points; the element model and the binding replace them.
+// The entry points that a host calls at start-up.
 #include "iup.h"
 
-#include <gtk/gtk.h>
-#include <lua5.1/lua.hpp>
+#include "binding.h"
 
-static bool g_opened = false;
+namespace {
+bool g_open = false;
+bool g_binding_opened_it = false;  // the "INTERNAL" case
+}
 
-extern "C" int IupOpen(int*, char***) {
-  if (g_opened) return IUP_OPENED;
-  if (!gtk_init_check(nullptr, nullptr)) return IUP_ERROR;
-  g_opened = true;
+namespace tk {
+
+void close_toolkit() {
+  destroy_all();
+  g_open = false;
+}
+
+}  // namespace tk
+
+extern "C" int IupOpen(int* argc, char*** argv) {
+  if (g_open) return IUP_OPENED;
+  if (!gtk_init_check(argc, argv)) return IUP_ERROR;
+  g_open = true;
   return IUP_NOERROR;
 }
 
-extern "C" int IupControlsOpen(void) { return IUP_NOERROR; }
+extern "C" int IupControlsOpen(void) {
+  if (!g_open) return IUP_ERROR;
+  tk::register_additional();
+  return IUP_NOERROR;
+}
 
+// When the host opened the toolkit first, IupOpen answers IUP_OPENED and the
+// binding only uses it ("EXTERNAL"); otherwise the binding opens it itself
+// ("INTERNAL") and iup.Close may close it again. A toolkit that cannot open
+// is a Lua error, raised here outside any protected call.
 extern "C" int iuplua_open(lua_State* L) {
-  if (!g_opened) return luaL_error(L, "IUP: cannot open the toolkit");
-  lua_newtable(L);
-  lua_pushstring(L, "EXTERNAL");
-  lua_setfield(L, -2, "_IUPOPEN_CALL");
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_GLOBALSINDEX, "iup");
-  lua_getfield(L, LUA_GLOBALSINDEX, "package");
-  lua_getfield(L, -1, "loaded");
-  lua_pushvalue(L, -3);
-  lua_setfield(L, -2, "iuplua");
-  lua_pop(L, 3);
+  const int r = IupOpen(nullptr, nullptr);
+  if (r == IUP_ERROR) return luaL_error(L, "cannot open the user-interface toolkit (no display?)");
+  g_binding_opened_it = r != IUP_OPENED;
+  tk::open_binding(L, g_binding_opened_it ? "INTERNAL" : "EXTERNAL");
   return 0;
 }
 
-extern "C" int iupcontrolslua_open(lua_State*) { return 0; }
+// In the "INTERNAL" case the binding makes the additional controls usable
+// itself; in the "EXTERNAL" one that is the host's IupControlsOpen.
+extern "C" int iupcontrolslua_open(lua_State* L) {
+  if (g_binding_opened_it) IupControlsOpen();
+  tk::open_additional_binding(L);
+  return 0;
+}

@@ -1,0 +1,96 @@
+-- Helpers for toolkit test scripts (run by toolkit_runner, see CMakeLists.txt).
+local t = {}
+
+t.runner = os.getenv("TOOLKIT_RUNNER")
+t.out = os.getenv("TOOLKIT_OUT") or "."
+
+function t.fail(msg)
+  io.stderr:write("FAIL: ", tostring(msg), "\n", debug.traceback(), "\n")
+  os.exit(1)
+end
+
+function t.check(cond, msg)
+  if not cond then t.fail(msg or "check failed") end
+  return cond
+end
+
+function t.eq(got, want, what)
+  if got ~= want then
+    t.fail(string.format("%s: expected %s, got %s", what or "value", tostring(want), tostring(got)))
+  end
+end
+
+-- A failing callback fails the test (the toolkit would report it and go on).
+-- Tests of error reporting set iup._ERRORMESSAGE themselves.
+t.default_errormessage = iup._ERRORMESSAGE
+iup._ERRORMESSAGE = function(msg, traceback)
+  t.fail("error in a callback: " .. tostring(msg) .. "\n" .. tostring(traceback))
+end
+
+-- Runs fn once, ms milliseconds after the loop gets to it.
+function t.after(ms, fn)
+  local timer = iup.timer{time = ms}
+  function timer:action_cb()
+    self.run = "NO"
+    local r = fn()
+    self:destroy()
+    return r
+  end
+  timer.run = "YES"
+  return timer
+end
+
+-- Fails the test when the loop still runs ms milliseconds from now.
+function t.deadline(ms)
+  return t.after(ms, function() t.fail("timed out after " .. ms .. " ms") end)
+end
+
+-- Runs a shell command; returns its output and whether it exited with 0.
+function t.sh(cmd)
+  local p = assert(io.popen("(" .. cmd .. ") 2>&1; echo \"rc=$?\""))
+  local out = p:read("*a")
+  p:close()
+  local body, rc = out:match("^(.*)rc=(%d+)%s*$")
+  return body or out, tonumber(rc) == 0, tonumber(rc)
+end
+
+-- Screen coordinates of the centre of a mapped element.
+function t.centre(ih)
+  local x, y = tostring(ih.screenposition):match("^(-?%d+),(-?%d+)$")
+  local w, h = tostring(ih.rastersize):match("^(%d+)x(%d+)$")
+  t.check(x and w, "element has no screen position or size")
+  return x + math.floor(w / 2), y + math.floor(h / 2)
+end
+
+-- A real mouse click (XTEST) at the centre of the element. (No --sync: the
+-- server queues the motion before the press, and --sync waits in vain when
+-- the pointer is already there.)
+function t.click(ih)
+  local x, y = t.centre(ih)
+  local out, ok = t.sh(string.format("xdotool mousemove %d %d click 1", x, y))
+  t.check(ok, "xdotool failed: " .. out)
+end
+
+-- X window ids of visible windows whose title matches name exactly.
+function t.windows(name)
+  local out = t.sh(string.format("xdotool search --onlyvisible --name '^%s$'", name))
+  local ids = {}
+  for id in out:gmatch("%d+") do ids[#ids + 1] = id end
+  return ids
+end
+
+function t.screenshot(file)
+  local path = t.out .. "/" .. file
+  local out, ok = t.sh("import -window root '" .. path .. "'")
+  t.check(ok, "import failed: " .. out)
+  return path
+end
+
+-- Runs another test script in a new runner process (with an optional
+-- environment prefix such as "env -u DISPLAY"); returns output and exit code.
+function t.run_child(script, prefix)
+  local out, _, rc = t.sh(string.format("%s '%s' '%s'", prefix or "", t.runner, script))
+  return out, rc
+end
+
+return t

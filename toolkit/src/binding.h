@@ -1,0 +1,23 @@
+// The Lua binding's helpers for native functions and methods of controls.
+#pragma once
+
+#include "element.h"
+
+#include <lua5.1/lua.hpp>
+
+namespace tk {
+
+// Pushes the one Lua value of e (made on first use, the same ever after).
+void push_element(lua_State* L, Element* e);
+// The element at idx; raises an argument error when it is not one or it
+// has been destroyed.
+Element* check_element(lua_State* L, int idx);
+// The element at idx, or null when the value is not a live element.
+Element* to_element(lua_State* L, int idx);
+
+// Fills `iup` (at the top of the stack) with the modules' constructors and
+// functions; called by iuplua_open and iupcontrolslua_open.
+void open_binding(lua_State* L, const char* open_call);
+void open_additional_binding(lua_State* L);
+
+}  // namespace tk
