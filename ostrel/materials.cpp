@@ -81,19 +81,6 @@ int PushListing(lua_State* L) {
   return 1;
 }
 
-// Between LoadWLD and Lua: holds the image, and has released it when it
-// returns. PushListing must be on the stack already; its result, or its
-// error, is left on top.
-wld::WldError ListMaterials(lua_State* L, const char* path, int& lua_status) {
-  Listing listing;
-  const wld::WldError error = wld::ReadWldImage(path, listing.image);
-  if (error != wld::WldError::kNone) return error;
-  lua_pushlightuserdata(L, &listing);
-  lua_status = lua_pcall(L, 1, 1, 0);
-  if (lua_status == 0 && !listing.within_limits) return wld::WldError::kNotWld;
-  return wld::WldError::kNone;
-}
-
 }  // namespace
 
 bool PushMaterialList(lua_State* L, const wld::WldImage& image) {
@@ -110,12 +97,5 @@ bool PushMaterialList(lua_State* L, const wld::WldImage& image) {
 }
 
 int LoadWLD(lua_State* L) {
-  const char* path = luaL_checklstring(L, 1, nullptr);
-  // Pushed before anything is held: pushing a function can raise.
-  lua_pushcfunction(L, PushListing);
-  int lua_status = 0;
-  const wld::WldError error = ListMaterials(L, path, lua_status);
-  if (error != wld::WldError::kNone) return wld::RaiseWldError(L, 1, error, kOstrelTexts);
-  if (lua_status != 0) return lua_error(L);
-  return 1;
+  return wld::ListWldFile<Listing>(L, PushListing, 1, kOstrelTexts);
 }

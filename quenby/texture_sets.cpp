@@ -87,19 +87,6 @@ int PushTextureSets(lua_State* L) {
   return 2;
 }
 
-// Between GetTextureSets and Lua: holds the image and the set of listed
-// codes, and has released both when it returns. PushTextureSets must be on
-// the stack already; its results, or its error, are left on top.
-wld::WldError ListTextureSets(lua_State* L, const char* path, int& lua_status) {
-  Listing listing;
-  const wld::WldError error = wld::ReadWldImage(path, listing.image);
-  if (error != wld::WldError::kNone) return error;
-  lua_pushlightuserdata(L, &listing);
-  lua_status = lua_pcall(L, 1, 2, 0);
-  if (lua_status == 0 && !listing.within_limits) return wld::WldError::kNotWld;
-  return wld::WldError::kNone;
-}
-
 }  // namespace
 
 TextureSetCode MakeTextureSetCode(const char* name) {
@@ -115,12 +102,5 @@ TextureSetCode MakeTextureSetCode(const char* name) {
 }
 
 int GetTextureSets(lua_State* L) {
-  const char* path = luaL_checklstring(L, 1, nullptr);
-  // Pushed before anything is held: pushing a function can raise.
-  lua_pushcfunction(L, PushTextureSets);
-  int lua_status = 0;
-  const wld::WldError error = ListTextureSets(L, path, lua_status);
-  if (error != wld::WldError::kNone) return wld::RaiseWldError(L, 1, error, kTexts);
-  if (lua_status != 0) return lua_error(L);
-  return 2;
+  return wld::ListWldFile<Listing>(L, PushTextureSets, 2, kTexts);
 }

@@ -1,6 +1,6 @@
-// The Lua side of a failed load: each program words the two failures its
-// own way, and raises them only once it holds nothing (a Lua error unwinds
-// with longjmp and would skip every destructor).
+// The Lua side of reading a WLD file: each program words the two failures
+// its own way, and raises them only once it holds nothing (a Lua error
+// unwinds with longjmp and would skip every destructor).
 #pragma once
 
 #include <lua5.1/lua.hpp>
@@ -16,5 +16,40 @@ struct WldTexts {
 
 // Raises error as an argument error against argument arg; does not return.
 int RaiseWldError(lua_State* L, int arg, WldError error, const WldTexts& texts);
+
+namespace detail {
+
+// Holds the listing (the image and whatever else Listing keeps) while
+// `push`, already on the stack, builds the results under lua_pcall, and has
+// released it when it returns. push finds the Listing as its light userdata
+// argument and clears within_limits when the file holds less than it says.
+template <typename Listing>
+WldError LoadAndPush(lua_State* L, const char* path, int results, int& lua_status) {
+  Listing listing;
+  const WldError error = ReadWldImage(path, listing.image);
+  if (error != WldError::kNone) return error;
+  lua_pushlightuserdata(L, &listing);
+  lua_status = lua_pcall(L, 1, results, 0);
+  if (lua_status == 0 && !listing.within_limits) return WldError::kNotWld;
+  return WldError::kNone;
+}
+
+}  // namespace detail
+
+// The body of a native function that lists a WLD file: argument 1 is the
+// path; the file is read whole, push gives `results` values from it, and a
+// failure is raised against argument 1 with the program's own texts, or
+// Lua's own error (memory) passed on, after everything was released.
+template <typename Listing>
+int ListWldFile(lua_State* L, lua_CFunction push, int results, const WldTexts& texts) {
+  const char* path = luaL_checklstring(L, 1, nullptr);
+  // Pushed before anything is held: pushing a function can raise.
+  lua_pushcfunction(L, push);
+  int lua_status = 0;
+  const WldError error = detail::LoadAndPush<Listing>(L, path, results, lua_status);
+  if (error != WldError::kNone) return RaiseWldError(L, 1, error, texts);
+  if (lua_status != 0) return lua_error(L);
+  return results;
+}
 
 }  // namespace wld
