@@ -1,7 +1,290 @@
-#include "quenby/texture_sets.h"
+// CopyTextureSet(path, code, highIds): copies every texture set
+// that carries code under the next free texture id and rewrites the file
+// with the WLD rewrite.
+//
+// A Lua error unwinds with longjmp and skips every C++ destructor, so the
+// work is done by CopySets, which holds the image and the rewrite and has
+// released both when it returns what went wrong; CopyTextureSet raises only
+// then. The one Lua call made while the image is held (the high id lookup,
+// which may run a metamethod or run out of memory) runs under lua_pcall.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
 
-// Registered now so that the script sees its final set of globals; the copy
-// itself is not written yet.
+#include "quenby/texture_sets.h"
+#include "wld/image.h"
+#include "wld/lua_error.h"
+#include "wld/rewrite.h"
+
+namespace {
+
+constexpr wld::WldTexts kTexts = {"Could not open give path", "File is not a valid WLD file"};
+constexpr char kTooHighText[] = "this model can't have any more textures (id is 2 digits)";
+constexpr char kTooLowText[] = "invalid high id entry (must be -1 or more)";
+constexpr char kShortCodeText[] = "texture-set code must have 5 characters";
+
+// A copy forms at most the first 36 bytes of its body itself (the
+// largest body of a copied type); every field it replaces lies within them, the bitmap
+// name's file_name furthest out. The rest of a longer body is the source's.
+constexpr size_t kFileNameEnd = wld::bitmap_name_at::file_name + wld::bitmap_name_at::kFileNameSize;
+constexpr uint32_t kFormedBody = 36;
+
+// The high id lookup, run under lua_pcall with this record and highIds.
+struct HighIdLookup {
+  const char* code;
+  bool numeric = false;
+  double entry = 0;
+};
+
+int LookUpHighId(lua_State* L) {
+  HighIdLookup& lookup = *static_cast<HighIdLookup*>(lua_touserdata(L, 1));
+  lua_pushlstring(L, lookup.code, 3);  // the model prefix: code's characters 0 to 2
+  lua_gettable(L, 2);
+  lookup.numeric = lua_isnumber(L, -1) != 0;
+  lookup.entry = lookup.numeric ? lua_tonumber(L, -1) : 0;
+  return 0;
+}
+
+// What CopySets ran into; everything is released by then.
+struct CopyOutcome {
+  enum Kind { kCopied, kLoadFailed, kNotWld, kLookupFailed, kIdTooHigh, kIdTooLow, kRewriteFailed } kind;
+  wld::WldError load = wld::WldError::kNone;
+  wld::RewriteError rewrite = wld::RewriteError::kNone;
+};
+
+// The walk's state and the copies it makes.
+class SetCopier {
+ public:
+  SetCopier(wld::WldRewrite& rewrite, const char* code, const char digits[2]) : rewrite_(rewrite) {
+    std::memcpy(code_, code, 5);
+    std::memcpy(digits_, digits, 2);
+  }
+
+  // One fragment of the walk: its state's handling, then kept. False when
+  // a name that must be read does not lie within the string table.
+  bool Visit(const wld::WldFragment& fragment) {
+    const uint32_t type = fragment.fragment_type;
+    if (!in_set_) {
+      if (type == wld::kBitmapNameFragment) {
+        const uint8_t* name = nullptr;
+        if (!NameOf(fragment, name)) return false;
+        if (Matches(name)) {
+          CopyBitmapName(fragment, name);
+          in_set_ = true;
+        }
+      }
+    } else if (type == wld::kTextureFragment) {
+      if (!CopyNamed(fragment, wld::texture_at::bitmap_ref)) return false;
+    } else if (type == wld::kTextureReferenceFragment) {
+      CopyTextureReference(fragment);
+    } else if (type == wld::kMaterialFragment) {
+      if (!CopyNamed(fragment, wld::material_at::material_ref)) return false;
+      in_set_ = false;
+    }
+    wld::KeepWldFragment(rewrite_, fragment.head);
+    return true;
+  }
+
+ private:
+  // Whether the field of width bytes at fragment offset at lies wholly
+  // within the fragment's body: a copy replaces only such fields.
+  static bool Holds(const wld::WldFragment& fragment, size_t at, size_t width) {
+    return at + width <= wld::kFragmentHeadSize + size_t{fragment.fragment_size};
+  }
+
+  // The name that the fragment's name_ref selects; false when the body
+  // holds no name_ref or the name does not end within the table.
+  bool NameOf(const wld::WldFragment& fragment, const uint8_t*& name) const {
+    if (!Holds(fragment, wld::fragment_at::name_ref, 4)) return false;
+    const char* text =
+        wld::FragmentName(rewrite_.image, wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref));
+    name = reinterpret_cast<const uint8_t*>(text);
+    return text != nullptr;
+  }
+
+  // Characters 0, 1, 2, 5 and 6 against code's five. The code holds no NUL,
+  // so each equal character is not the name's NUL and the next one may be
+  // read: nothing past the name's end is looked at.
+  bool Matches(const uint8_t* name) const {
+    return name[0] == code_[0] && name[1] == code_[1] && name[2] == code_[2] && name[3] != 0 &&
+           name[4] != 0 && name[5] == code_[3] && name[6] == code_[4];
+  }
+
+  // The source's name with the new texture id at positions 5 and 6, as far
+  // as the name reaches there, and its NUL: for a name of the usual
+  // lengths (9, 16, 13) exactly its first 10, 17 or 14 bytes with bytes 5 and 6
+  // replaced; any other name keeps its length.
+  int32_t AddNewName(const uint8_t* name, uint32_t length) {
+    static constexpr uint8_t kNul = 0;
+    const wld::ByteRun pieces[] = {
+        {name, std::min<uint32_t>(length, 5)},
+        {reinterpret_cast<const uint8_t*>(digits_), length > 5 ? std::min<uint32_t>(length - 5, 2) : 0},
+        {length > 7 ? name + 7 : name, length > 7 ? length - 7 : 0},
+        {&kNul, 1},
+    };
+    return wld::AddWldName(rewrite_, pieces);
+  }
+
+  // Adds the copy: the source's head, the first bytes of body (formed by
+  // the caller from the source's), then the rest of the source's body.
+  void AddCopy(const wld::WldFragment& fragment, const uint8_t* body) {
+    const uint32_t formed = std::min(fragment.fragment_size, kFormedBody);
+    wld::AddWldFragment(rewrite_, fragment.head, body, formed, fragment.head + wld::kFragmentHeadSize + formed,
+                        fragment.fragment_size - formed);
+  }
+
+  // Starts a copy's body as the source's first bytes.
+  static void FormBody(const wld::WldFragment& fragment, uint8_t (&body)[kFormedBody]) {
+    std::memcpy(body, fragment.head + wld::kFragmentHeadSize, std::min(fragment.fragment_size, kFormedBody));
+  }
+
+  // The field at fragment offset at (counted from the head, as in
+  // wld/format.h) within a body formed by FormBody.
+  static uint8_t* Field(uint8_t (&body)[kFormedBody], size_t at) { return body + (at - wld::kFragmentHeadSize); }
+
+  void CopyBitmapName(const wld::WldFragment& fragment, const uint8_t* name) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(name)));
+    uint8_t body[kFormedBody];
+    FormBody(fragment, body);
+    const int32_t name_ref = AddNewName(name, length);
+    wld::WriteI32Le(Field(body, wld::fragment_at::name_ref), name_ref);
+    if (Holds(fragment, wld::bitmap_name_at::file_name, wld::bitmap_name_at::kFileNameSize)) {
+      // The new name's first 9 characters (fewer when it is shorter), then
+      // ".BMP" and NULs to the field's 14 bytes, scrambled on their own.
+      uint8_t* field = Field(body, wld::bitmap_name_at::file_name);
+      std::memset(field, 0, wld::bitmap_name_at::kFileNameSize);
+      const uint32_t characters = std::min<uint32_t>(length, 9);
+      for (uint32_t i = 0; i < characters; ++i) field[i] = i == 5 || i == 6 ? digits_[i - 5] : name[i];
+      std::memcpy(field + characters, ".BMP", 4);
+      wld::ScrambleBytes(field, wld::bitmap_name_at::kFileNameSize);
+    }
+    static_assert(kFileNameEnd <= wld::kFragmentHeadSize + kFormedBody);
+    AddCopy(fragment, body);
+  }
+
+  // A texture or material copy: a new name, and ref_at pointing at the
+  // fragment added just before it.
+  bool CopyNamed(const wld::WldFragment& fragment, size_t ref_at) {
+    uint8_t body[kFormedBody];
+    FormBody(fragment, body);
+    if (Holds(fragment, wld::fragment_at::name_ref, 4)) {
+      const uint8_t* name = nullptr;
+      if (!NameOf(fragment, name)) return false;
+      const uint32_t length = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(name)));
+      wld::WriteI32Le(Field(body, wld::fragment_at::name_ref), AddNewName(name, length));
+    }
+    if (Holds(fragment, ref_at, 4)) wld::WriteU32Le(Field(body, ref_at), rewrite_.output_count);
+    AddCopy(fragment, body);
+    return true;
+  }
+
+  // A texture-reference copy keeps its source's name_ref, whatever it holds.
+  void CopyTextureReference(const wld::WldFragment& fragment) {
+    uint8_t body[kFormedBody];
+    FormBody(fragment, body);
+    if (Holds(fragment, wld::texture_reference_at::texture_ref, 4)) {
+      wld::WriteU32Le(Field(body, wld::texture_reference_at::texture_ref), rewrite_.output_count);
+    }
+    AddCopy(fragment, body);
+  }
+
+  wld::WldRewrite& rewrite_;
+  uint8_t code_[5];
+  char digits_[2];
+  bool in_set_ = false;
+};
+
+// Loads the file, looks up the entry (LookUpHighId is on the stack, above
+// highIds' own slot 3), copies the sets and writes the file. Holds the image
+// and the rewrite; both are released when it returns. On kLookupFailed the
+// lookup's error is on top of the stack.
+CopyOutcome CopySets(lua_State* L, const char* path, const char* code) {
+  wld::WldImage image;
+  const wld::WldError load = wld::ReadWldImage(path, image);
+  if (load != wld::WldError::kNone) return {CopyOutcome::kLoadFailed, load};
+  // The rewrite keeps the table's last 2 bytes behind the new names.
+  if (wld::StringTableSize(image) < 2) return {CopyOutcome::kNotWld};
+
+  HighIdLookup lookup{code};
+  lua_pushlightuserdata(L, &lookup);
+  lua_pushvalue(L, 3);
+  if (lua_pcall(L, 2, 0, 0) != 0) return {CopyOutcome::kLookupFailed};
+  const NewTextureId id = NewTextureIdFor(lookup.numeric, lookup.entry);
+  if (id.kind == NewTextureId::kTooHigh) return {CopyOutcome::kIdTooHigh};
+  if (id.kind == NewTextureId::kTooLow) return {CopyOutcome::kIdTooLow};
+
+  wld::WldRewrite rewrite;
+  wld::RewriteError error = wld::BeginWldRewrite(std::move(image), rewrite);
+  if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
+  SetCopier copier(rewrite, code, id.digits);
+  const bool within_limits = wld::WalkFragments(
+      rewrite.image, [&copier](const wld::WldFragment& fragment) { return copier.Visit(fragment); });
+  // A file outside the limits is abandoned here: nothing has been written.
+  if (!within_limits) return {CopyOutcome::kNotWld};
+  error = wld::FinishWldRewrite(rewrite, path);
+  if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
+  return {CopyOutcome::kCopied};
+}
+
+int RaiseRewriteError(lua_State* L, wld::RewriteError error) {
+  switch (error) {
+    case wld::RewriteError::kCannotOpenForWriting:
+      return luaL_argerror(L, 1, "could not open WLD file for writing");
+    case wld::RewriteError::kWriteFailed:
+      return luaL_argerror(L, 1, "could not write WLD file (the file was left unchanged)");
+    case wld::RewriteError::kWriteFailedInPlace:
+      return luaL_argerror(L, 1, "could not write WLD file in place (the file may be damaged)");
+    case wld::RewriteError::kTooLarge:
+      return luaL_argerror(L, 1, "File is too large to rewrite");
+    case wld::RewriteError::kOutOfMemory:
+    case wld::RewriteError::kNone:
+      break;
+  }
+  lua_pushliteral(L, "not enough memory");
+  return lua_error(L);
+}
+
+}  // namespace
+
+NewTextureId NewTextureIdFor(bool numeric, double entry) {
+  NewTextureId id = {NewTextureId::kId, {'0', '1'}};
+  if (!numeric) return id;
+  if (std::isnan(entry) || entry <= -2) {
+    id.kind = NewTextureId::kTooLow;
+  } else if (entry >= 99) {
+    id.kind = NewTextureId::kTooHigh;
+  } else {
+    const int next = static_cast<int>(std::trunc(entry)) + 1;  // 0 to 99
+    id.digits[0] = static_cast<char>('0' + next / 10);
+    id.digits[1] = static_cast<char>('0' + next % 10);
+  }
+  return id;
+}
+
 int CopyTextureSet(lua_State* L) {
-  return luaL_error(L, "CopyTextureSet is not implemented yet");
+  const char* path = luaL_checklstring(L, 1, nullptr);
+  const char* code = luaL_checklstring(L, 2, nullptr);
+  if (lua_type(L, 3) != LUA_TTABLE) return luaL_argerror(L, 3, "expected high id table");
+  if (strnlen(code, 5) < 5) return luaL_argerror(L, 2, kShortCodeText);
+  // Pushed before anything is held: pushing a function can raise.
+  lua_pushcfunction(L, LookUpHighId);
+  const CopyOutcome outcome = CopySets(L, path, code);
+  switch (outcome.kind) {
+    case CopyOutcome::kCopied:
+      return 0;
+    case CopyOutcome::kLoadFailed:
+      return wld::RaiseWldError(L, 1, outcome.load, kTexts);
+    case CopyOutcome::kNotWld:
+      return luaL_argerror(L, 1, kTexts.not_wld);
+    case CopyOutcome::kLookupFailed:
+      return lua_error(L);
+    case CopyOutcome::kIdTooHigh:
+      return luaL_argerror(L, 2, kTooHighText);
+    case CopyOutcome::kIdTooLow:
+      return luaL_argerror(L, 3, kTooLowText);
+    case CopyOutcome::kRewriteFailed:
+      return RaiseRewriteError(L, outcome.rewrite);
+  }
+  return 0;
 }

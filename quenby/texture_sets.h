@@ -18,6 +18,18 @@ struct TextureSetCode {
 
 TextureSetCode MakeTextureSetCode(const char* name);
 
+// The new texture id that CopyTextureSet gives for a high id entry: the
+// entry plus one, in two digits. An entry that is not numeric counts as 0;
+// a number counts as lua_tointeger makes it here (toward zero), and every
+// number that would give an id above 99 (99 and above, +inf) or below 00
+// (-2 and below, -inf, NaN) is refused, whatever its size.
+struct NewTextureId {
+  enum Kind { kId, kTooHigh, kTooLow } kind;
+  char digits[2];  // for kId: "00" to "99"
+};
+
+NewTextureId NewTextureIdFor(bool numeric, double entry);
+
 // GetTextureSets(path) -> high id table, list of texture-set codes.
 int GetTextureSets(lua_State* L);
 

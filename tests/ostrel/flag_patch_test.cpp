@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ostrel/natives.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/program.h"
 #include "tests/support/wld_builder.h"
@@ -214,11 +210,20 @@ TEST_F(WritersTest, ReportsTheFirstFailureInTheirOrderAndWritesNothing) {
   }
 }
 
+// Root passes every permission bit, so the call runs in a child without
+// privileges.
 TEST_F(WritersTest, AFileThatMayNotBeWrittenDoesNotOpen) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  std::filesystem::permissions(path(), std::filesystem::perms::owner_read);
-  EXPECT_EQ("error: test:1: bad argument #1 to 'WriteFlag' (Could not open given WLD filepath)",
-            lua.Run("return WriteFlag(path, {offset = 20})"));
+  std::filesystem::permissions(path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+  wld_test::ChildOptions options;
+  options.unprivileged = true;
+  const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+    out = lua.Run("return WriteFlag(path, {offset = 20})");
+    return 0;
+  });
+  if (run.exit_code == wld_test::kChildCannotDrop) GTEST_SKIP() << "cannot run a child without privileges";
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("error: test:1: bad argument #1 to 'WriteFlag' (Could not open given WLD filepath)", run.out);
   EXPECT_EQ(original, OnDisk());
 }
 
@@ -234,20 +239,14 @@ TEST_F(WritersTest, AWriteThatFailsIsReportedAgainstThePath) {
 // in a child so that the limit binds nothing else.
 TEST_F(WritersTest, AGrowingWriteThatFailsPartWayLeavesTheFileAsItWas) {
   lua.SetGlobal("size", std::to_string(original.size()));
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {original.size() + 2, original.size() + 2};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    const std::string result = lua.Run("return WriteFlag(path, {offset = size}, -1)");
-    if (result != "error: test:1: bad argument #1 to 'WriteFlag' (Could not write to given WLD filepath)") _exit(3);
-    _exit(OnDisk() == original ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no limit, 3: not reported, 4: file changed";
+  wld_test::ChildOptions options;
+  options.file_size_limit = original.size() + 2;
+  const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+    out = lua.Run("return WriteFlag(path, {offset = size}, -1)");
+    return 0;
+  });
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ("error: test:1: bad argument #1 to 'WriteFlag' (Could not write to given WLD filepath)", run.out);
   EXPECT_EQ(original, OnDisk());
 }
 

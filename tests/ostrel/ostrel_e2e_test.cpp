@@ -6,24 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program.h"
+#include "tests/support/program_test.h"
 #include "tests/support/wld_builder.h"
 
 namespace {
 
-class Ostrel : public ::testing::Test {
+class Ostrel : public wld_test::ProgramTest {
  protected:
-  wld_test::ProgramRun Run(const std::string& main_lua, const std::vector<std::string>& args = {}) {
-    wld_test::WriteFile(dir / "main.lua", main_lua);
-    return RunHere(args);
-  }
-  wld_test::ProgramRun RunHere(const std::vector<std::string>& args = {}) {
-    wld_test::ProgramRun run = wld_test::RunProgram(OSTREL_PROGRAM, args, dir.path());
-    EXPECT_FALSE(run.timed_out);
-    return run;
-  }
-
-  wld_test::TempDir dir;
+  Ostrel() : ProgramTest(OSTREL_PROGRAM) {}
 };
 
 TEST_F(Ostrel, WithoutMainLuaPrintsBeforeThenTheLoadErrorAndExitsWith1) {

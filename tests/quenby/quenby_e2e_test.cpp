@@ -2,28 +2,23 @@
 // test, and compares what it prints and its exit code.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/program.h"
+#include "tests/quenby/copy_reference.h"
+#include "tests/support/program_test.h"
 #include "tests/support/wld_builder.h"
 
 namespace {
 
-class Quenby : public ::testing::Test {
+class Quenby : public wld_test::ProgramTest {
  protected:
-  wld_test::ProgramRun Run(const std::string& main_lua, const std::vector<std::string>& args = {}) {
-    wld_test::WriteFile(dir / "main.lua", main_lua);
-    return RunHere(args);
-  }
-  wld_test::ProgramRun RunHere(const std::vector<std::string>& args = {}) {
-    wld_test::ProgramRun run = wld_test::RunProgram(QUENBY_PROGRAM, args, dir.path());
-    EXPECT_FALSE(run.timed_out);
-    return run;
-  }
-
-  wld_test::TempDir dir;
+  Quenby() : ProgramTest(QUENBY_PROGRAM) {}
 };
 
 TEST_F(Quenby, WithoutMainLuaPrintsTheLoadErrorAndExitsWith1) {
@@ -113,6 +108,75 @@ print(pcall(function() return GetTextureSets("bad.wld") end))
       "abc\t3\tqrs\t2\n"
       "false\tmain.lua:5: bad argument #1 to 'GetTextureSets' (File is not a valid WLD file)\n",
       run.out);
+}
+
+// A file with a texture set of abc01 behind a large fragment of another type.
+wld_test::Bytes FileWithASet(size_t other_bytes, int sets) {
+  wld_test::WldBuilder wld;
+  wld.AddFragment(0x22, wld_test::Bytes(other_bytes, 0x5A));
+  for (int i = 0; i < sets; ++i) {
+    const uint32_t bitmap = wld.AddBitmapName("abcde01gh");
+    const uint32_t texture = wld.AddTexture("abcde01ghijklmno", bitmap);
+    const uint32_t texref = wld.AddTextureReference(0, texture);
+    wld_test::MaterialWords words;
+    words.material_ref = texref;
+    wld.AddMaterial("abcde01ghijkl", words);
+  }
+  wld.AddBitmapName("qrstu04mn");
+  wld.AddTableBytes(std::string(2, '\0'));
+  return wld.Build();
+}
+
+TEST_F(Quenby, TheScriptCopiesATextureSet) {
+  const wld_test::Bytes file = FileWithASet(100, 1);
+  wld_test::WriteFile(dir / "zone.wld", file);
+  const wld_test::ProgramRun run = Run(R"lua(
+local high, codes = GetTextureSets("zone.wld")
+print(select("#", CopyTextureSet("zone.wld", codes[1], high)))
+local high2, codes2 = GetTextureSets("zone.wld")
+print(table.concat(codes2, ","), high2.abc, high2.qrs)
+print(pcall(CopyTextureSet, "zone.wld", "abc01", {abc = 99}))
+print(pcall(CopyTextureSet, "zone.wld", "abc", high))
+)lua");
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(
+      "0\n"
+      "abc01,qrs04,abc02\t2\t4\n"
+      "false\tbad argument #2 to '?' (this model can't have any more textures (id is 2 digits))\n"
+      "false\tbad argument #2 to '?' (texture-set code must have 5 characters)\n",
+      run.out);
+  EXPECT_EQ(wld_test::ReferenceCopy(file, "abc01", 1), wld_test::ReadFile(dir / "zone.wld"));
+}
+
+// The failing write through the real program: under a file size limit
+// that the new file passes, with SIGXFSZ ignored, the file stays byte for
+// byte, no temporary file is left, and the script sees the error.
+TEST_F(Quenby, AWriteThatFailsPartWayLeavesTheFileAndTheScriptSeesTheError) {
+  const char* prlimit = "/usr/bin/prlimit";
+  if (access(prlimit, X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  const wld_test::Bytes file = FileWithASet(20000, 40);
+  wld_test::WriteFile(dir / "zone.wld", file);
+  wld_test::WriteFile(dir / "main.lua", std::string(R"lua(
+local high, codes = GetTextureSets("zone.wld")
+print(pcall(CopyTextureSet, "zone.wld", codes[1], high))
+)lua"));
+  ASSERT_GT(wld_test::ReferenceCopy(file, "abc01", 1).size(), file.size() + 4096);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);  // inherited by the program
+  const wld_test::ProgramRun run = wld_test::RunProgram(
+      prlimit, {"--fsize=" + std::to_string(file.size() + 1024), QUENBY_PROGRAM}, dir.path());
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(
+      "false\tbad argument #1 to '?' (could not write WLD file (the file was left unchanged))\n", run.out);
+  EXPECT_EQ(file, wld_test::ReadFile(dir / "zone.wld"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"main.lua", "zone.wld"}), names);
 }
 
 // Needs the toolkit's dialog; skipped until it exists.

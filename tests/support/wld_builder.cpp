@@ -135,4 +135,36 @@ Bytes WldBuilder::Build() const {
   return out;
 }
 
+std::optional<std::string> ParsedWld::Name(int32_t name_ref) const {
+  const int64_t offset = -int64_t{name_ref};
+  if (offset < 0 || offset >= static_cast<int64_t>(table.size())) return std::nullopt;
+  const size_t end = table.find('\0', static_cast<size_t>(offset));
+  if (end == std::string::npos) return std::nullopt;
+  return table.substr(static_cast<size_t>(offset), end - static_cast<size_t>(offset));
+}
+
+std::optional<ParsedWld> ParseWld(const Bytes& bytes) {
+  if (bytes.size() < 28) return std::nullopt;
+  ParsedWld wld;
+  uint32_t* words[] = {&wld.magic,          &wld.version,           &wld.fragment_count, &wld.header_word_0C,
+                       &wld.header_word_10, &wld.string_table_size, &wld.header_word_18};
+  for (size_t i = 0; i < 7; ++i) *words[i] = GetU32(bytes, 4 * i);
+  if (wld.string_table_size > bytes.size() - 28) return std::nullopt;
+  Bytes table(bytes.begin() + 28, bytes.begin() + 28 + wld.string_table_size);
+  Scramble(table.data(), table.size());
+  wld.table.assign(table.begin(), table.end());
+  size_t at = 28 + size_t{wld.string_table_size};
+  for (uint32_t i = 0; i < wld.fragment_count; ++i) {
+    if (bytes.size() - at < 8) return std::nullopt;
+    const uint32_t size = GetU32(bytes, at);
+    if (bytes.size() - at - 8 < size) return std::nullopt;
+    wld.fragments.push_back({at, size, GetU32(bytes, at + 4),
+                             Bytes(bytes.begin() + static_cast<long>(at + 8),
+                                   bytes.begin() + static_cast<long>(at + 8 + size))});
+    at += 8 + size_t{size};
+  }
+  wld.trailer.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+  return wld;
+}
+
 }  // namespace wld_test

@@ -99,4 +99,26 @@ class WldBuilder {
   Bytes trailer_;
 };
 
+// A WLD file taken apart again, by the same independent rules: the header
+// words, the plain string table, each fragment walked by its
+// fragment_size, and the bytes after the last one.
+struct ParsedFragment {
+  size_t position;  // of its head, in the file
+  uint32_t fragment_size;
+  uint32_t type;
+  Bytes body;
+};
+struct ParsedWld {
+  uint32_t magic = 0, version = 0, fragment_count = 0, header_word_0C = 0, header_word_10 = 0,
+           string_table_size = 0, header_word_18 = 0;
+  std::string table;  // plain
+  std::vector<ParsedFragment> fragments;
+  Bytes trailer;
+  // The NUL-terminated name at table offset -name_ref, or nullopt when it
+  // does not begin and end inside the table.
+  std::optional<std::string> Name(int32_t name_ref) const;
+};
+// Nullopt when the header, the table or a fragment runs past the bytes.
+std::optional<ParsedWld> ParseWld(const Bytes& bytes);
+
 }  // namespace wld_test

@@ -1,0 +1,44 @@
+// Runs a piece of a test in a forked child process, for what must not
+// happen to the test process itself: a small file size limit, or dropped
+// privileges (tests run as root in CI, and root passes every permission
+// bit, so "a folder that may not be written" needs a child that is not
+// root).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace wld_test {
+
+struct ChildOptions {
+  std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, in bytes
+  bool ignore_file_size_signal = true;      // SIGXFSZ ignored, so a write past the limit fails
+  bool unprivileged = false;                // runs as UnprivilegedUser() (when root: nobody)
+};
+
+// Exit codes of the child that are the helper's own.
+inline constexpr int kChildCannotDrop = 77;  // could not drop privileges: skip the test
+inline constexpr int kChildLeaked = 78;      // the leak checker found leaks in the child
+
+struct ChildRun {
+  int exit_code = -1;  // the body's result, or -1 when ended by a signal
+  int signal = 0;      // the signal that ended it
+  std::string out;     // what the body put in its out argument
+};
+
+// Forks, applies options, runs body in the child and gives back its result
+// and its out text; the child ends with _exit, after a leak check when built
+// with the sanitizers.
+ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::string& out)>& body);
+
+// The user and group an unprivileged child runs as: this process's own
+// when it is not root, otherwise nobody and nogroup (65534).
+uid_t UnprivilegedUid();
+gid_t UnprivilegedGid();
+bool RunningAsRoot();
+
+}  // namespace wld_test

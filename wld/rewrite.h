@@ -1,0 +1,146 @@
+// The WLD rewrite: a new WLD file assembled in memory from one
+// loaded image, the names and fragments a caller adds, and the image's own
+// fragments; then written over the file in one go by ReplaceFileContents,
+// which never leaves the original damaged when it reports a failure of the
+// usual kinds (see there). Nothing here touches Lua: failures come back as a
+// RewriteError for the native function to raise once it holds nothing.
+//
+//   WldRewrite rewrite;
+//   if (BeginWldRewrite(std::move(image), rewrite) != RewriteError::kNone) ...
+//   for each input fragment, in file order:
+//     [AddWldName ...; AddWldFragment ...]   the copies it gives rise to
+//     KeepWldFragment(rewrite, head);
+//   RewriteError error = FinishWldRewrite(rewrite, path);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "wld/image.h"
+
+namespace wld {
+
+// A growable run of bytes. capacity is set when the buffer is made and then
+// only doubled; after every operation length < capacity. The largest
+// capacity is 2^31 bytes (the largest that doubling 256 reaches in 32 bits).
+struct ByteBuffer {
+  uint8_t* block = nullptr;  // capacity bytes; the first length are in use
+  uint32_t length = 0;
+  uint32_t capacity = 0;
+
+  ByteBuffer() = default;
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ~ByteBuffer();
+};
+
+inline constexpr uint32_t kByteBufferCapacityLimit = uint32_t{1} << 31;
+
+// Makes buffer empty with a new block of capacity bytes (not 0, at most the
+// limit). False when the block cannot be allocated; buffer is then empty.
+bool MakeByteBuffer(ByteBuffer& buffer, uint32_t capacity);
+
+// Appends n bytes: if length + n would reach capacity, capacity doubles
+// until it exceeds length + n and the block is reallocated. False, with the
+// buffer as it was, when that would pass the capacity limit or the
+// allocation fails.
+bool AppendBytes(ByteBuffer& buffer, const void* bytes, size_t n);
+
+void ReleaseByteBuffer(ByteBuffer& buffer);
+
+enum class RewriteError {
+  kNone,
+  kCannotOpenForWriting,  // the file does not open for writing; nothing was written
+  kWriteFailed,           // a write, sync, close or rename failed; the file is as it was
+  kWriteFailedInPlace,    // the in-place rewrite failed part-way: the file may be damaged
+  kOutOfMemory,           // a buffer could not be allocated or grown; nothing was written
+  kTooLarge,              // a buffer would pass 2^31 bytes; nothing was written
+};
+
+// A stretch of bytes of the output, in memory.
+struct ByteRun {
+  const uint8_t* bytes;
+  size_t length;
+};
+
+// Makes the file at path hold exactly the concatenation of runs, safely:
+// - path is followed through symbolic links to the file that it names, which
+//   is replaced; a link stays a link;
+// - that file must open for writing first (else kCannotOpenForWriting);
+// - the bytes go to a new temporary file in the same folder, every write
+//   tested, then synced, given the original's permission bits (and owner
+//   and group), closed and renamed over the original. On any failure the
+//   temporary file is removed and the original is untouched (kWriteFailed);
+// - when the original cannot be replaced by a new file (no temporary file
+//   can be made in its folder, the rename is refused, its owner or group
+//   cannot be given to a new file, or it has further hard links), it is
+//   rewritten in place instead: first the bytes that extend it beyond its
+//   present length (so that a full disk, a quota or a file size limit
+//   strikes while its old bytes are still whole; it is then cut back to its
+//   length and kWriteFailed is given), then the rest over its old bytes,
+//   then cut to the new length and synced. A failure in that second stage
+//   gives kWriteFailedInPlace.
+// SIGXFSZ is ignored while the files are written, so that a file size limit
+// makes a write fail instead of ending the process.
+RewriteError ReplaceFileContents(const char* path, std::span<const ByteRun> runs);
+
+// The state of one rewrite. Made by BeginWldRewrite, ended by
+// FinishWldRewrite; destroying it unfinished (a walk abandoned because the
+// file is not valid) releases everything and writes nothing.
+struct WldRewrite {
+  WldImage image;      // the loaded file; the rewrite's from BeginWldRewrite on
+  ByteBuffer strings;  // the new string table, plain until FinishWldRewrite
+  ByteBuffer kept;     // the input fragments, byte for byte, in file order
+  ByteBuffer added;    // the new fragments, then the closing word
+  // Fragments that the output holds so far: the input's fragment_count plus
+  // the fragments added. Read before AddWldFragment, it is the number of
+  // the fragment appended last.
+  uint32_t output_count = 0;
+  // Bytes at the input table's end that stay behind the new names: 2 (the
+  // usual rule), or fewer when the third-last byte is not NUL, so that a
+  // name reaching into the last 2 bytes is not split (the new names go
+  // right after its NUL, or after the table when the run has none).
+  uint32_t table_tail = 2;
+  // Kept fragments not yet copied into kept: they lie back to back in the
+  // image, so each run of them is copied with one append.
+  const uint8_t* run_begin = nullptr;
+  const uint8_t* run_end = nullptr;
+  // The first failure of an append; FinishWldRewrite reports it.
+  RewriteError failure = RewriteError::kNone;
+};
+
+// Takes over image (loaded and checked by ReadWldImage, string table of at
+// least 2 bytes) and makes the three buffers: strings with the table less
+// its tail (capacity: the smallest of 256, 512, ... that exceeds that
+// length), kept with 4 MiB, added with 4 KiB; output_count = fragment_count.
+// kOutOfMemory or kTooLarge when a buffer cannot be made; everything is
+// released then.
+RewriteError BeginWldRewrite(WldImage&& image, WldRewrite& rewrite);
+
+// Appends the n bytes that a new name occupies in the table (its NUL
+// included) and gives its name_ref: minus its offset in the new table.
+int32_t AddWldName(WldRewrite& rewrite, const uint8_t* bytes, uint32_t n);
+// The same for a name given in pieces, appended back to back.
+int32_t AddWldName(WldRewrite& rewrite, std::span<const ByteRun> pieces);
+
+// Keeps the input fragment whose head is given (it lies wholly within the
+// image, and the caller keeps every fragment once, in file order).
+void KeepWldFragment(WldRewrite& rewrite, const uint8_t* fragment);
+
+// Copies the kept fragments not yet in kept into it. FinishWldRewrite does
+// this itself; it is here so that kept can be looked at.
+void FlushKeptFragments(WldRewrite& rewrite);
+
+// Appends a new fragment: head8 (fragment_size, fragment_type) unchanged,
+// then its n body bytes, then tail_n further body bytes; output_count + 1.
+void AddWldFragment(WldRewrite& rewrite, const uint8_t* head8, const uint8_t* body, uint32_t n,
+                    const uint8_t* tail = nullptr, uint32_t tail_n = 0);
+
+// Closes the string table (its tail) and the new fragments (FF FF FF FF),
+// scrambles the new table, and writes header, table, kept and added
+// fragments over path with ReplaceFileContents. Releases the image and the
+// buffers on every outcome; nothing of the rewrite is used afterwards.
+RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path);
+
+}  // namespace wld
