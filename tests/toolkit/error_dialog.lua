@@ -23,11 +23,19 @@ t.after(50, function()
   watcher.run = "YES"
   error("shown in the dialog")
 end)
-t.after(300, function()
+-- Polls until the dialog is gone: the dialog is destroyed only once its own
+-- loop has returned, so the poll that sees it gone runs in the main loop.
+-- (A fixed delay would race the dialog on a loaded machine.)
+local poll = iup.timer{time = 100}
+function poll:action_cb()
+  if not seen or #t.windows("Error Message") ~= 0 then return end
+  self.run = "NO"
   after_error = true
-  t.eq(#t.windows("Error Message"), 0, "the error dialog was closed")
   return iup.CLOSE
-end)
+end
+poll.run = "YES"
 iup.MainLoop()
 t.eq(seen, 1, "one \"Error Message\" dialog was shown")
 t.check(after_error, "the loop went on")
+poll:destroy()
+watcher:destroy()
