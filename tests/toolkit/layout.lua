@@ -21,7 +21,8 @@ local inner = iup.vbox{wide, centred; alignment = "ACENTER"}
 -- A box expands only where one of its children does.
 local tight = iup.hbox{iup.label{title = "tight"}; expand = "YES"}
 local dlg = iup.dialog{
-  iup.vbox{sized, inner, tight, row; margin = "10x6", gap = 4};
+  -- NMARGIN and NGAP are this box's own: the inner boxes do not inherit them.
+  iup.vbox{sized, inner, tight, row; nmargin = "10x6", ngap = 4};
   title = "layout", rastersize = "400x300"}
 dlg:showxy(0, 0)
 

@@ -9,7 +9,7 @@ local dlg = iup.dialog{
   iup.vbox{
     label,
     iup.hbox{iup.hbox{expand = "HORIZONTAL"}, ok, cancel; gap = 8},
-    margin = "12x12", gap = 10,
+    nmargin = "12x12", ngap = 10,
   };
   title = "Screenshot", rastersize = "360x"}
 dlg:showxy(100, 100)

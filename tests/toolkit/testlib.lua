@@ -71,6 +71,32 @@ function t.click(ih)
   t.check(ok, "xdotool failed: " .. out)
 end
 
+-- Runs the functions one after the other, ms milliseconds apart, so that
+-- the input each one makes is handled before the next looks at it; the
+-- loop ends after the last.
+function t.steps(ms, fns)
+  local i = 0
+  local function step()
+    i = i + 1
+    if i > #fns then return iup.CLOSE end
+    fns[i]()
+    t.after(ms, step)
+  end
+  t.after(ms, step)
+end
+
+-- Real typing (XTEST) into the window with the focus: t.type types a text,
+-- t.key presses keys by their X names ("BackSpace", "ctrl+v", "Return").
+function t.type(text)
+  local out, ok = t.sh(string.format("xdotool type --delay 40 -- '%s'", text))
+  t.check(ok, "xdotool type failed: " .. out)
+end
+
+function t.key(...)
+  local out, ok = t.sh("xdotool key --delay 40 " .. table.concat({...}, " "))
+  t.check(ok, "xdotool key failed: " .. out)
+end
+
 -- X window ids of visible windows whose title matches name exactly.
 function t.windows(name)
   local out = t.sh(string.format("xdotool search --onlyvisible --name '^%s$'", name))
@@ -84,6 +110,17 @@ function t.screenshot(file)
   local out, ok = t.sh("import -window root '" .. path .. "'")
   t.check(ok, "import failed: " .. out)
   return path
+end
+
+-- The colours on the screen in a rectangle, as a set of "#RRGGBB" keys
+-- (each with its pixel count), to see what was really drawn.
+function t.colors(x, y, w, h)
+  local out, ok = t.sh(string.format(
+    "import -window root -crop %dx%d+%d+%d -depth 8 -format %%c histogram:info:-", w, h, x, y))
+  t.check(ok, "import failed: " .. out)
+  local set = {}
+  for n, hex in out:gmatch("(%d+):[^#]*(#%x%x%x%x%x%x)") do set[hex:upper()] = tonumber(n) end
+  return set
 end
 
 -- Runs another test script in a new runner process (with an optional

@@ -9,6 +9,8 @@
 #include "binding.h"
 
 #include "callback.h"
+#include "keys.h"
+#include "mask.h"
 
 #include <cctype>
 #include <cstdio>
@@ -125,6 +127,7 @@ void push_arg(lua_State* L, const Arg& a) {
         lua_pushnil(L);
       break;
     case Arg::ELEMENT: push_element(L, a.e); break;
+    case Arg::POINTER: lua_pushlightuserdata(L, a.p); break;
   }
 }
 
@@ -182,6 +185,11 @@ void set_field(lua_State* L, int ud, int k, int v) {
   lua_getfenv(L, ud);
   const int env = lua_gettop(L);
   const int t = lua_type(L, v);
+  if (lua_type(L, k) == LUA_TNUMBER) {  // ih[1] is attribute "1"
+    lua_pushvalue(L, k);
+    lua_tostring(L, -1);
+    k = lua_gettop(L);
+  }
   if (lua_type(L, k) != LUA_TSTRING) {
     lua_pushvalue(L, k);
     lua_pushvalue(L, v);
@@ -227,7 +235,9 @@ int meta_index(lua_State* L) {
   lua_getfenv(L, 1);  // 3
   lua_pushvalue(L, 2);
   lua_rawget(L, 3);
-  if (!lua_isnil(L, -1) || lua_type(L, 2) != LUA_TSTRING) return 1;
+  if (!lua_isnil(L, -1)) return 1;
+  if (lua_type(L, 2) == LUA_TNUMBER) lua_tostring(L, 2);  // ih[1] is attribute "1"
+  if (lua_type(L, 2) != LUA_TSTRING) return 1;
   lua_pop(L, 1);
   size_t len = 0;
   const char* key = lua_tolstring(L, 2, &len);
@@ -279,11 +289,19 @@ int construct(lua_State* L) {
   lua_settop(L, 1);
   if (!find_class(cls->name)) return luaL_error(L, "iup.%s: the control is not open", cls->name);
   const int n = static_cast<int>(lua_objlen(L, 1));
-  if ((cls->children == Children::NONE && n > 0) || (cls->children == Children::ONE && n > 1))
+  // The array part of a control that takes no children holds its numbered
+  // attributes (a list's items "1", "2", ...), which are never elements.
+  const bool numbered = cls->children == Children::NONE;
+  if (cls->children == Children::ONE && n > 1)
     return luaL_error(L, "iup.%s: too many children", cls->name);
   for (int i = 1; i <= n; ++i) {
     lua_rawgeti(L, 1, i);
     Element* c = to_element(L, -1);
+    if (numbered) {
+      if (c) return luaL_error(L, "iup.%s: too many children", cls->name);
+      lua_pop(L, 1);
+      continue;
+    }
     if (!c) return luaL_error(L, "iup.%s: child %d is not an element", cls->name, i);
     if (c->parent || c->cls->is_dialog)
       return luaL_error(L, "iup.%s: child %d cannot be appended", cls->name, i);
@@ -292,6 +310,13 @@ int construct(lua_State* L) {
   Element* e = create(*cls);
   push_element(L, e);  // 2
   for (int i = 1; i <= n; ++i) {
+    if (numbered) {
+      lua_pushfstring(L, "%d", i);
+      lua_rawgeti(L, 1, i);
+      set_field(L, 2, lua_gettop(L) - 1, lua_gettop(L));
+      lua_pop(L, 2);
+      continue;
+    }
     lua_rawgeti(L, 1, i);
     if (!append(*e, *to_element(L, -1)))
       return luaL_error(L, "iup.%s: child %d cannot be appended", cls->name, i);
@@ -453,7 +478,12 @@ int l_getname(lua_State* L) {
 }
 
 int l_refresh(lua_State* L) {
-  relayout(*check_element(L, 1));
+  refresh(*check_element(L, 1));
+  return 0;
+}
+
+int l_update(lua_State* L) {
+  update_widgets(*check_element(L, 1));
   return 0;
 }
 
@@ -503,6 +533,7 @@ const luaL_Reg iup_functions[] = {
     {"GetHandle", l_gethandle},
     {"GetName", l_getname},
     {"Refresh", l_refresh},
+    {"Update", l_update},
     {"MainLoop", l_mainloop},
     {"LoopStep", l_loopstep},
     {"LoopStepWait", l_loopstepwait},
@@ -523,6 +554,8 @@ const struct {
     {"LEFT", LEFT},         {"RIGHT", RIGHT},       {"MOUSEPOS", MOUSEPOS},
     {"CURRENT", CURRENT},   {"CENTERPARENT", CENTERPARENT},
     {"TOP", TOP},           {"BOTTOM", BOTTOM},
+    {"SHOW", SHOW},         {"RESTORE", RESTORE},   {"MINIMIZE", MINIMIZE},
+    {"MAXIMIZE", MAXIMIZE}, {"HIDE", HIDE},
 };
 
 // Adds the modules' constructors and functions to the table at the top.
@@ -628,6 +661,7 @@ void open_binding(lua_State* L, const char* open_call) {
   lua_pushstring(L, open_call);
   lua_setfield(L, -2, "_IUPOPEN_CALL");
   add_modules(L, core_modules());
+  open_keys(L);
 
   lua_pushlightuserdata(L, &iup_key);
   lua_pushvalue(L, -2);
@@ -649,6 +683,15 @@ void open_binding(lua_State* L, const char* open_call) {
 void open_additional_binding(lua_State* L) {
   push_registry(L, &iup_key);
   add_modules(L, additional_modules());
+  // The mask patterns come with the mask functions.
+  const std::pair<const char*, const char*> patterns[] = {
+      {"MASK_INT", MASK_INT},     {"MASK_UINT", MASK_UINT},     {"MASK_FLOAT", MASK_FLOAT},
+      {"MASK_UFLOAT", MASK_UFLOAT}, {"MASK_EFLOAT", MASK_EFLOAT},
+  };
+  for (const auto& [name, value] : patterns) {
+    lua_pushstring(L, value);
+    lua_setfield(L, -2, name);
+  }
   lua_pop(L, 1);
 }
 

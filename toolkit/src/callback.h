@@ -12,17 +12,24 @@ namespace tk {
 
 // One argument of a callback, after the element itself.
 struct Arg {
-  enum Kind { INT, NUMBER, TEXT, ELEMENT } kind;
+  enum Kind { INT, NUMBER, TEXT, ELEMENT, POINTER } kind;
   long long i = 0;
   double n = 0;
   const char* s = nullptr;  // null pushes nil
   Element* e = nullptr;     // null pushes nil
+  void* p = nullptr;        // POINTER: a light userdata, a value without methods
 
   Arg(int v) : kind(INT), i(v) {}
   Arg(long long v) : kind(INT), i(v) {}
   Arg(double v) : kind(NUMBER), n(v) {}
   Arg(const char* v) : kind(TEXT), s(v) {}
   Arg(Element* v) : kind(ELEMENT), e(v) {}
+  static Arg pointer(void* v) {
+    Arg a(0);
+    a.kind = POINTER;
+    a.p = v;
+    return a;
+  }
 };
 
 // Calls the Lua function stored as callback `name` of e with (e, args...).

@@ -2,6 +2,7 @@
 #include "element.h"
 
 #include "callback.h"
+#include "keys.h"
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,17 @@ const char* get_expand(Element& e);
 const char* get_position(Element& e);
 const char* get_screenposition(Element& e);
 const char* get_charsize(Element& e);
+// The common attributes of common.cpp.
+bool set_active(Element& e, const char* v);
+bool set_visible(Element& e, const char* v);
+const char* get_visible(Element& e);
+bool set_tip(Element& e, const char* v);
+bool set_fgcolor(Element& e, const char* v);
+const char* get_fgcolor(Element& e);
+bool set_bgcolor(Element& e, const char* v);
+const char* get_bgcolor(Element& e);
+bool set_font(Element& e, const char* v);
+const char* get_font(Element& e);
 
 namespace {
 
@@ -78,9 +90,16 @@ const AttrDef base_attributes[] = {
     {"POSITION", nullptr, nullptr, get_position, ATTR_READONLY},
     {"SCREENPOSITION", nullptr, nullptr, get_screenposition, ATTR_READONLY},
     {"CHARSIZE", nullptr, nullptr, get_charsize, ATTR_READONLY | ATTR_NOT_MAPPED},
+    {"ACTIVE", "YES", set_active, nullptr, ATTR_INHERIT},
+    {"VISIBLE", nullptr, set_visible, get_visible, ATTR_NOT_MAPPED},
+    {"TIP", nullptr, set_tip, nullptr, ATTR_DEFAULT},
+    // Colours and fonts are applied at map by apply_common_style, at once.
+    {"FGCOLOR", nullptr, set_fgcolor, get_fgcolor, ATTR_INHERIT | ATTR_NOT_MAPPED},
+    {"BGCOLOR", nullptr, set_bgcolor, get_bgcolor, ATTR_INHERIT | ATTR_NOT_MAPPED},
+    {"FONT", nullptr, set_font, get_font, ATTR_INHERIT | ATTR_NOT_MAPPED},
 };
 
-const char* const base_callbacks[] = {"map_cb", "destroy_cb"};
+const char* const base_callbacks[] = {"map_cb", "destroy_cb", "k_any"};
 
 const AttrDef* find_in(std::span<const AttrDef> defs, const char* name) {
   for (const AttrDef& d : defs)
@@ -103,6 +122,12 @@ void apply_stored(Element& e, std::span<const AttrDef> defs) {
     const char* v = (d.flags & ATTR_INHERIT) ? inherited(e, d.name) : stored(e, d.name);
     if (v) d.set(e, v);
   }
+}
+
+const char* const ELEMENT_KEY = "tk-element";
+
+gboolean on_dialog_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+  return key_press(*static_cast<Element*>(data), ev);
 }
 
 Element* native_parent(Element& e) {
@@ -213,22 +238,37 @@ Element* dialog_of(Element& e) {
 
 void map(Element& e) {
   if (e.is_mapped) return;
-  if (!e.cls->is_dialog) {
-    // Controls are mapped with their dialog.
-    Element* d = dialog_of(e);
-    if (!d || !d->is_mapped) return;
+  if (!e.cls->is_dialog && !(e.cls->is_menu && !e.parent)) {
+    // Controls are mapped with their dialog, menu items with their menu.
+    Element* top = &e;
+    while (top->parent) top = top->parent;
+    if (!top->is_mapped || !(top->cls->is_dialog || top->cls->is_menu)) return;
   }
   if (e.cls->map) e.cls->map(e);
   e.is_mapped = true;
+  if (e.widget) {
+    g_object_set_data(G_OBJECT(e.widget), ELEMENT_KEY, &e);
+    if (e.cls->is_dialog) g_signal_connect(e.widget, "key-press-event", G_CALLBACK(on_dialog_key), &e);
+  }
   if (e.widget && !e.cls->is_dialog)
     if (Element* np = native_parent(e)) {
       gtk_container_add(GTK_CONTAINER(np->client), e.widget);
       gtk_widget_show(e.widget);
+      show_in_tree(e);
     }
   apply_stored(e, e.cls->attributes);
   apply_stored(e, base_attributes);
+  if (e.widget) apply_common_style(e);
   for (Element* c : e.children) map(*c);
   call(e, "map_cb");
+}
+
+void unmap(Element& e) { unmap_tree(e); }
+
+Element* element_of(GtkWidget* w) {
+  for (; w; w = gtk_widget_get_parent(w))
+    if (auto* e = static_cast<Element*>(g_object_get_data(G_OBJECT(w), ELEMENT_KEY))) return e;
+  return nullptr;
 }
 
 // --- Attributes ----------------------------------------------------------
@@ -249,6 +289,7 @@ void set_attribute(Element& e, const char* name, const char* value) {
   if (d && (d->flags & ATTR_READONLY)) return;
   bool keep = true;
   if (d && d->set && (mapped(e) || (d->flags & ATTR_NOT_MAPPED))) keep = d->set(e, value);
+  if (!d && e.cls->set_numbered) keep = e.cls->set_numbered(e, name, value);
   if (keep || !value) {
     if (value)
       e.attrs[name] = value;
@@ -264,6 +305,8 @@ const char* get_attribute(Element& e, const char* name) {
   if (d && (d->flags & ATTR_WRITEONLY)) return nullptr;
   if (d && d->get && (mapped(e) || (d->flags & ATTR_NOT_MAPPED)))
     if (const char* v = d->get(e)) return v;
+  if (!d && e.cls->get_numbered)
+    if (const char* v = e.cls->get_numbered(e, name)) return v;
   if (const char* v = stored(e, name)) return v;
   if (!d || (d->flags & ATTR_INHERIT))
     if (e.parent)

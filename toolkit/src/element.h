@@ -24,6 +24,7 @@ enum : int {
   NOERROR = 0,
   ERROR = 1,
   OPENED = -1,
+  INVALID = -1,
 };
 
 // Dialog positions for show/popup.
@@ -37,6 +38,9 @@ enum : int {
   TOP = LEFT,
   BOTTOM = RIGHT,
 };
+
+// The states that a dialog's show_cb receives.
+enum : int { SHOW = 0, RESTORE = 1, MINIMIZE = 2, MAXIMIZE = 3, HIDE = 4 };
 
 struct Element;
 
@@ -88,6 +92,22 @@ struct ClassDef {
   LayoutHooks layout = {};                      // for containers without a widget
   const luaL_Reg* methods = nullptr;            // extra Lua methods (ih:name()), or null
   bool is_dialog = false;
+  // A menu maps by itself, as a dialog's menu bar, not with a parent.
+  bool is_menu = false;
+  // Predefined dialogs (file, message) run their own modal loop for popup
+  // instead of showing a window of the element.
+  int (*popup)(Element& dlg, int x, int y) = nullptr;
+  // Dialogs: a key press that no k_any/K_* callback ignored (keys.h), for
+  // DEFAULTENTER and DEFAULTESC; `focus` is the focused element (or the
+  // dialog). True when it took the key, so that the widget does not get it.
+  bool (*key)(Element& dlg, Element& focus, int code) = nullptr;
+  // Attributes whose names carry numbers ("1:2", "WIDTH3", "BGCOLOR*:2"),
+  // for names that `attributes` does not list; they run mapped or not.
+  // set_numbered returns true when the value is also to be kept in the
+  // element (as SetFn does; names that are not the class's are kept);
+  // get_numbered returns null to fall back to the stored value.
+  bool (*set_numbered)(Element& e, const char* name, const char* value) = nullptr;
+  const char* (*get_numbered)(Element& e, const char* name) = nullptr;
 };
 
 // What one file of controls/ gives: a class, Lua functions of iup, or both.
@@ -147,9 +167,15 @@ void destroy_all();
 bool append(Element& parent, Element& child);
 void detach(Element& child);
 Element* dialog_of(Element& e);
+// The element whose widget is w or holds it (a control's inner widgets,
+// such as a cell editor, belong to the control); null for other widgets.
+Element* element_of(GtkWidget* w);
 // Creates the widgets of e and its children (e's dialog must be mapped first
 // for a control; map(dialog) maps the whole tree).
 void map(Element& e);
+// Destroys the widgets of e and its children; e keeps its attributes and
+// can be mapped again (a dialog's menu bar when MENU changes).
+void unmap(Element& e);
 
 // --- Attributes --------------------------------------------------------
 void set_attribute(Element& e, const char* name, const char* value);
@@ -181,12 +207,39 @@ bool is_yes(const char* v);
 // Parses "WxH" with either part optional ("40x", "x20"); missing parts are 0.
 bool parse_size(const char* v, int& w, int& h);
 
+// --- Common attributes (common.cpp) --------------------------------------
+// A colour as the toolkit writes it: "R G B" or "R G B A" (0 to 255), or
+// "#RRGGBB". False when v is null or not a colour.
+bool parse_color(const char* v, GdkRGBA& c);
+// A FONT value ("Times, Bold Italic 12", a Pango description, an old name
+// such as "HELVETICA_BOLD_12"; a negative size is in pixels). Never null;
+// free it with pango_font_description_free. Underline and Strikeout, which
+// Pango descriptions lack, are reported through the flags when given.
+PangoFontDescription* parse_font(const char* font, bool* underline = nullptr,
+                                 bool* strikeout = nullptr);
+// FONT when no element sets one: DEFAULTFONT, or the desktop's font.
+const char* default_font();
+// False when e or a parent below its dialog has VISIBLE=NO.
+bool visible_in_tree(const Element& e);
+// Shows or hides e's widget as VISIBLE says. A hidden control stays shown
+// to GTK, so that it keeps its natural size and place in the layout, but is
+// not mapped: not drawn, not clickable, not focusable.
+void show_in_tree(Element& e);
+// Gives e's widgets the colours and font that e has or inherits.
+void apply_common_style(Element& e);
+
 // --- Layout (layout.cpp) -------------------------------------------------
-// The dialog's average character size, in pixels (SIZE's units are 1/4 and
-// 1/8 of it).
+// The average character size, in pixels, of e's FONT (SIZE's units are 1/4
+// and 1/8 of it), or of a FONT value (null for the default).
 void char_size(Element& e, int& cw, int& ch);
+void char_size_of(const char* font, int& cw, int& ch);
 // Asks GTK to lay out e's dialog again (sizes or structure changed).
 void relayout(Element& e);
+// The same, and places the controls at once in the dialog's current size,
+// so that positions and sizes read back right away (iup.Refresh).
+void refresh(Element& e);
+// Redraws the widgets of e and its children (iup.Update).
+void update_widgets(Element& e);
 // A widget that lays out the children of `owner` as the toolkit does.
 GtkWidget* new_client(Element& owner);
 void place_child(Element& child, int x, int y, int w, int h);

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -86,27 +89,29 @@ GtkWidget* new_client(Element& owner) {
   return GTK_WIDGET(c);
 }
 
-void char_size(Element&, int& cw, int& ch) {
-  // The dialog font is the desktop's default font until FONT is supported;
-  // its metrics do not change while the program runs.
-  static int w = 0, h = 0;
-  if (!w) {
-    gchar* name = nullptr;
-    g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
-    PangoFontDescription* desc = pango_font_description_from_string(name ? name : "Sans 10");
-    g_free(name);
+void char_size_of(const char* font, int& cw, int& ch) {
+  // A font's metrics do not change while the program runs.
+  static std::unordered_map<std::string, std::pair<int, int>> cache;
+  const std::string key = font ? font : default_font();
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    PangoFontDescription* desc = parse_font(key.c_str());
     PangoContext* ctx = gdk_pango_context_get();
     PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
-    w = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m)));
-    h = std::max(1, PANGO_PIXELS(pango_font_metrics_get_ascent(m) +
-                                 pango_font_metrics_get_descent(m)));
+    const int w = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m)));
+    const int h = std::max(1, PANGO_PIXELS(pango_font_metrics_get_ascent(m) +
+                                           pango_font_metrics_get_descent(m)));
     pango_font_metrics_unref(m);
     g_object_unref(ctx);
     pango_font_description_free(desc);
+    it = cache.emplace(key, std::make_pair(w, h)).first;
   }
-  cw = w;
-  ch = h;
+  cw = it->second.first;
+  ch = it->second.second;
 }
+
+// SIZE is in units of the element's FONT (its own or inherited).
+void char_size(Element& e, int& cw, int& ch) { char_size_of(get_attribute(e, "FONT"), cw, ch); }
 
 void relayout(Element& e) {
   Element* d = dialog_of(e);
@@ -124,6 +129,21 @@ void relayout(Element& e) {
     }
 }
 
+void refresh(Element& e) {
+  relayout(e);
+  Element* d = dialog_of(e);
+  if (!d || !d->is_mapped || !d->client) return;
+  GtkAllocation a;
+  gtk_widget_get_allocation(d->client, &a);
+  if (a.width > 1 || a.height > 1) tk_client_size_allocate(d->client, &a);
+}
+
+void update_widgets(Element& e) {
+  if (e.widget) gtk_widget_queue_draw(e.widget);
+  if (e.widget && !e.client) return;  // inner widgets redraw with it
+  for (Element* c : e.children) update_widgets(*c);
+}
+
 void expand_flags(Element& e, bool& h, bool& v) {
   const char* x = get_attribute(e, "EXPAND");
   h = v = false;
@@ -139,12 +159,25 @@ void expand_flags(Element& e, bool& h, bool& v) {
 
 void compute_natural(Element& e) {
   int w = 0, h = 0;
+  // SIZE follows the font, which may have changed since SIZE was set.
+  if (const char* size = stored(e, "SIZE")) {
+    int sw, sh, cw, ch;
+    if (parse_size(size, sw, sh)) {
+      char_size(e, cw, ch);
+      e.user_w = sw * cw / 4;
+      e.user_h = sh * ch / 8;
+    }
+  }
   expand_flags(e, e.expand_h, e.expand_v);
   if (!e.children.empty()) {
     // A container expands only where one of its children does.
+    // A child whose EXPAND is a FREE form (HORIZONTALFREE...) does not count.
     bool ch = false, cv = false;
     for (Element* c : e.children) {
       compute_natural(*c);
+      const char* x = get_attribute(*c, "EXPAND");
+      const size_t n = x ? std::strlen(x) : 0;
+      if (n >= 4 && strcasecmp(x + n - 4, "FREE") == 0) continue;
       ch = ch || c->expand_h;
       cv = cv || c->expand_v;
     }

@@ -1,9 +1,17 @@
 // vbox and hbox: containers without a widget that stack their children.
+//
+// MARGIN and GAP are inherited (a box without its own takes its parents');
+// CMARGIN and CGAP give them in SIZE's units; the N- forms are the box's
+// own and are not inherited. On one element the character form wins over
+// the pixel form.
 #include "element.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -11,45 +19,115 @@ struct Spacing {
   int mx, my, gap;
 };
 
+// Looks for the first of the named attributes that is set: the box's own
+// non-inheritable ones first, then the inheritable ones on it or a parent.
+// `chars` tells whether the one found is in SIZE's units.
+const char* spacing_value(tk::Element& e, const char* own_c, const char* own_px, const char* c,
+                          const char* px, bool& chars) {
+  for (const auto& [name, is_chars] : {std::pair{own_c, true}, std::pair{own_px, false}})
+    if (const char* v = tk::stored(e, name)) {
+      chars = is_chars;
+      return v;
+    }
+  for (tk::Element* p = &e; p; p = p->parent)
+    for (const auto& [name, is_chars] : {std::pair{c, true}, std::pair{px, false}})
+      if (const char* v = tk::stored(*p, name)) {
+        chars = is_chars;
+        return v;
+      }
+  chars = false;
+  return nullptr;
+}
+
+template <bool vertical>
 Spacing spacing(tk::Element& e) {
   Spacing s{};
-  tk::parse_size(tk::get_attribute(e, "MARGIN"), s.mx, s.my);
-  const char* g = tk::get_attribute(e, "GAP");
-  s.gap = g ? std::max(0, std::atoi(g)) : 0;
+  int cw, ch;
+  tk::char_size(e, cw, ch);
+  bool chars;
+  const char* m = spacing_value(e, "NCMARGIN", "NMARGIN", "CMARGIN", "MARGIN", chars);
+  if (tk::parse_size(m, s.mx, s.my) && chars) {
+    s.mx = s.mx * cw / 4;
+    s.my = s.my * ch / 8;
+  }
+  if (const char* g = spacing_value(e, "NCGAP", "NGAP", "CGAP", "GAP", chars)) {
+    s.gap = std::max(0, std::atoi(g));
+    // The gap runs along the box: a vbox's is a height.
+    if (chars) s.gap = vertical ? s.gap * ch / 8 : s.gap * cw / 4;
+  }
   return s;
 }
 
-// `along` is the stacking direction: vertical for a vbox.
+bool is_fill(const tk::Element& e) { return std::strcmp(e.cls->name, "fill") == 0; }
+
+int& along(tk::Element& c, bool vertical) { return vertical ? c.nat_h : c.nat_w; }
+int& across(tk::Element& c, bool vertical) { return vertical ? c.nat_w : c.nat_h; }
+
+// NORMALIZESIZE: the children's natural sizes become the largest among them.
+void normalize(tk::Element& e) {
+  const char* n = tk::get_attribute(e, "NORMALIZESIZE");
+  const bool w = n && (strcasecmp(n, "HORIZONTAL") == 0 || strcasecmp(n, "BOTH") == 0);
+  const bool h = n && (strcasecmp(n, "VERTICAL") == 0 || strcasecmp(n, "BOTH") == 0);
+  int max_w = 0, max_h = 0;
+  for (tk::Element* c : e.children) {
+    max_w = std::max(max_w, c->nat_w);
+    max_h = std::max(max_h, c->nat_h);
+  }
+  for (tk::Element* c : e.children) {
+    if (w) c->nat_w = max_w;
+    if (h) c->nat_h = max_h;
+  }
+}
+
 template <bool vertical>
 void natural(tk::Element& e, int& w, int& h) {
-  Spacing s = spacing(e);
-  int along = 0, across = 0;
+  normalize(e);
+  Spacing s = spacing<vertical>(e);
+  const bool homogeneous = tk::is_yes(tk::get_attribute(e, "HOMOGENEOUS"));
+  int sum = 0, largest = 0, thick = 0;
   for (tk::Element* c : e.children) {
-    along += vertical ? c->nat_h : c->nat_w;
-    across = std::max(across, vertical ? c->nat_w : c->nat_h);
+    sum += along(*c, vertical);
+    largest = std::max(largest, along(*c, vertical));
+    thick = std::max(thick, across(*c, vertical));
   }
-  if (e.children.size() > 1) along += s.gap * static_cast<int>(e.children.size() - 1);
-  w = (vertical ? across : along) + 2 * s.mx;
-  h = (vertical ? along : across) + 2 * s.my;
+  const int n = static_cast<int>(e.children.size());
+  int length = homogeneous ? largest * n : sum;
+  if (n > 1) length += s.gap * (n - 1);
+  w = (vertical ? thick : length) + 2 * s.mx;
+  h = (vertical ? length : thick) + 2 * s.my;
 }
 
 // Children get their natural size along the box; those that expand that way
-// share what is left equally. Across the box, expanding children fill it and
-// the others are placed by ALIGNMENT.
+// share what is left equally (fills only when no other child expands).
+// HOMOGENEOUS gives every child an equal slot instead. Across the box,
+// expanding children fill it and the others are placed by ALIGNMENT.
 template <bool vertical>
 void arrange(tk::Element& e) {
-  Spacing s = spacing(e);
+  Spacing s = spacing<vertical>(e);
   const int inner_w = std::max(0, e.cur_w - 2 * s.mx);
   const int inner_h = std::max(0, e.cur_h - 2 * s.my);
+  const int inner_along = vertical ? inner_h : inner_w;
+  const int room = vertical ? inner_w : inner_h;
   const int n = static_cast<int>(e.children.size());
-  int used = n > 1 ? s.gap * (n - 1) : 0, expanding = 0;
+  if (n == 0) return;
+  const int gaps = n > 1 ? s.gap * (n - 1) : 0;
+
+  auto grows = [](tk::Element& c) { return vertical ? c.expand_v : c.expand_h; };
+  bool other_expands = false;
+  for (tk::Element* c : e.children) other_expands = other_expands || (grows(*c) && !is_fill(*c));
+  auto takes_space = [&](tk::Element& c) { return grows(c) && (!is_fill(c) || !other_expands); };
+
+  const bool homogeneous = tk::is_yes(tk::get_attribute(e, "HOMOGENEOUS"));
+  int used = gaps, expanding = 0;
   for (tk::Element* c : e.children) {
-    used += vertical ? c->nat_h : c->nat_w;
-    expanding += (vertical ? c->expand_v : c->expand_h) ? 1 : 0;
+    used += along(*c, vertical);
+    expanding += takes_space(*c) ? 1 : 0;
   }
-  const int free_space = std::max(0, (vertical ? inner_h : inner_w) - used);
-  const int share = expanding ? free_space / expanding : 0;
-  int extra = expanding ? free_space % expanding : 0;
+  // Homogeneous: n equal slots; otherwise the free space shared out.
+  const int pool = homogeneous ? std::max(0, inner_along - gaps) : std::max(0, inner_along - used);
+  const int parts = homogeneous ? n : expanding;
+  const int share = parts ? pool / parts : 0;
+  int extra = parts ? pool % parts : 0;
 
   const char* a = tk::get_attribute(e, "ALIGNMENT");
   // 0 = start (ALEFT/ATOP), 1 = centre, 2 = end (ARIGHT/ABOTTOM).
@@ -59,21 +137,20 @@ void arrange(tk::Element& e) {
 
   int pos = vertical ? e.y + s.my : e.x + s.mx;
   for (tk::Element* c : e.children) {
-    const bool grows = vertical ? c->expand_v : c->expand_h;
     const bool fills = vertical ? c->expand_h : c->expand_v;
-    int len = (vertical ? c->nat_h : c->nat_w);
-    if (grows) {
-      len += share + (extra > 0 ? 1 : 0);
+    int slot = along(*c, vertical);
+    if (homogeneous || takes_space(*c)) {
+      slot = (homogeneous ? share : slot + share) + (extra > 0 ? 1 : 0);
       if (extra > 0) --extra;
     }
-    const int room = vertical ? inner_w : inner_h;
-    const int thick = fills ? room : (vertical ? c->nat_w : c->nat_h);
+    const int len = homogeneous && !takes_space(*c) ? along(*c, vertical) : slot;
+    const int thick = fills ? room : across(*c, vertical);
     const int offset = (vertical ? e.x + s.mx : e.y + s.my) + (room - thick) * align / 2;
     if (vertical)
       tk::place_child(*c, offset, pos, thick, len);
     else
       tk::place_child(*c, pos, offset, len, thick);
-    pos += len + s.gap;
+    pos += slot + s.gap;
   }
 }
 
@@ -82,16 +159,22 @@ bool relayout_on_set(tk::Element& e, const char*) {
   return true;
 }
 
-const tk::AttrDef vbox_attributes[] = {
-    {"GAP", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"MARGIN", "0x0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"ALIGNMENT", "ALEFT", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-};
-const tk::AttrDef hbox_attributes[] = {
-    {"GAP", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"MARGIN", "0x0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"ALIGNMENT", "ATOP", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-};
+#define TK_BOX_ATTRIBUTES(align_default)                                                    \
+  {"GAP", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},           \
+      {"CGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},  \
+      {"NGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                     \
+      {"NCGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                    \
+      {"MARGIN", "0x0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},  \
+      {"CMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT}, \
+      {"NMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                  \
+      {"NCMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                 \
+      {"ALIGNMENT", align_default, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},          \
+      {"HOMOGENEOUS", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                 \
+      {"NORMALIZESIZE", "NONE", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
+
+const tk::AttrDef vbox_attributes[] = {TK_BOX_ATTRIBUTES("ALEFT")};
+const tk::AttrDef hbox_attributes[] = {TK_BOX_ATTRIBUTES("ATOP")};
+#undef TK_BOX_ATTRIBUTES
 
 const tk::ClassDef vbox_class{
     .name = "vbox",

@@ -1,23 +1,101 @@
-// iup.Message(title, text): a modal message box with an OK button.
+// Modal message boxes: iup.Message(title, text) with an OK button and
+// iup.Alarm(title, text, b1 [, b2 [, b3]]) with up to three buttons of its
+// own. Both use the global PARENTDIALOG as their parent when it names a
+// dialog.
+#include "dialogs.h"
 #include "element.h"
 
 #include <lua5.1/lua.hpp>
 
 namespace tk {
 
-void message_box(const char* title, const char* text, const char* detail, GtkMessageType type) {
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type,
-                                          GTK_BUTTONS_OK, "%s", text);
+std::string gtk_mnemonic(const char* title) {
+  std::string s;
+  for (const char* p = title ? title : ""; *p; ++p) {
+    if (*p == '&') {
+      if (p[1] == '&') {
+        s += '&';
+        ++p;
+      } else {
+        s += '_';
+      }
+    } else if (*p == '_') {
+      s += "__";
+    } else {
+      s += *p;
+    }
+  }
+  return s;
+}
+
+void place_predefined(GtkWindow* w, int x, int y) {
+  const bool special_x = x >= CENTERPARENT && x <= CENTER;
+  const bool special_y = y >= CENTERPARENT && y <= CENTER;
+  if (!special_x && !special_y) {
+    gtk_window_move(w, x, y);
+  } else if (x == MOUSEPOS && y == MOUSEPOS) {
+    gtk_window_set_position(w, GTK_WIN_POS_MOUSE);
+  } else {
+    gtk_window_set_position(
+        w, gtk_window_get_transient_for(w) ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  }
+}
+
+int run_message(GtkWindow* parent, const char* title, const char* text, const char* detail,
+                GtkMessageType type, std::span<const std::string> buttons, int default_button,
+                int x, int y) {
+  GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                          text ? text : "");
   if (detail) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail);
-  gtk_window_set_title(GTK_WINDOW(box), title);
-  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
-  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_window_set_title(GTK_WINDOW(box), title ? title : "");
+  // GTK 3 message boxes show no icon of their own; the type asks for one.
+  const char* icon = type == GTK_MESSAGE_ERROR      ? "dialog-error"
+                     : type == GTK_MESSAGE_WARNING  ? "dialog-warning"
+                     : type == GTK_MESSAGE_QUESTION ? "dialog-question"
+                     : type == GTK_MESSAGE_INFO     ? "dialog-information"
+                                                    : nullptr;
+  GtkWidget* row =
+      gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+  if (icon && GTK_IS_BOX(row)) {
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), image, 0);
+    gtk_widget_show(image);
+  }
+  // Empty labels are buttons that are not there; the others keep their number.
+  int last = 1;
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (!buttons[i].empty()) {
+      last = static_cast<int>(i) + 1;
+      gtk_dialog_add_button(GTK_DIALOG(box), buttons[i].c_str(), last);
+    }
+  if (default_button >= 1 && default_button <= last)
+    gtk_dialog_set_default_response(GTK_DIALOG(box), default_button);
+  place_predefined(GTK_WINDOW(box), x, y);
+  const int r = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
+  return r >= 1 && r <= last ? r : last;
+}
+
+void message_box(const char* title, const char* text, const char* detail, GtkMessageType type) {
+  const std::string ok[] = {"_OK"};
+  run_message(parent_window(get_global("PARENTDIALOG")), title, text, detail, type, ok, 1, CENTER,
+              CENTER);
 }
 
 }  // namespace tk
 
 namespace {
+
+int alarm_box(const char* title, const char* text, const char* const labels[3]) {
+  std::string buttons[3];
+  for (int i = 0; i < 3; ++i)
+    if (labels[i]) buttons[i] = tk::gtk_mnemonic(labels[i]);
+  // Enter is the first button's; Esc and closing the box the last one's.
+  return tk::run_message(tk::parent_window(tk::get_global("PARENTDIALOG")), title, text, nullptr,
+                         GTK_MESSAGE_OTHER, buttons, 1, tk::CENTER, tk::CENTER);
+}
 
 int message(lua_State* L) {
   const char* title = luaL_checkstring(L, 1);
@@ -26,7 +104,17 @@ int message(lua_State* L) {
   return 0;
 }
 
-const luaL_Reg functions[] = {{"Message", message}, {nullptr, nullptr}};
+// The number of the button pressed, or 0 without a first button.
+int alarm(lua_State* L) {
+  const char* title = luaL_checkstring(L, 1);
+  const char* text = luaL_checkstring(L, 2);
+  const char* const labels[3] = {luaL_optstring(L, 3, nullptr), luaL_optstring(L, 4, nullptr),
+                                 luaL_optstring(L, 5, nullptr)};
+  lua_pushinteger(L, labels[0] ? alarm_box(title, text, labels) : 0);
+  return 1;
+}
+
+const luaL_Reg functions[] = {{"Message", message}, {"Alarm", alarm}, {nullptr, nullptr}};
 
 }  // namespace
 

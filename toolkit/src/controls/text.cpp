@@ -1,0 +1,321 @@
+// text and multiline: an editable text of one line (a GtkEntry) or of many
+// (a GtkTextView in a scrolled window; text with MULTILINE=YES at creation).
+// Every edit of the user passes the mask, NC and `action` before it reaches
+// the text, and each of them can refuse it; valuechanged_cb follows an edit
+// that was made. Changes made through attributes are never checked.
+#include "text.h"
+
+#include "callback.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Text : tk::State {
+  GtkWidget* entry = nullptr;       // one line
+  GtkWidget* view = nullptr;        // many lines
+  GtkTextBuffer* buffer = nullptr;  // the view's
+  std::unique_ptr<tk::Mask> mask;
+  int quiet = 0;            // the toolkit itself is changing the text
+  bool replacing = false;   // inserting the character `action` answered
+  unsigned value_sets = 0;  // a callback that set VALUE took over the edit
+};
+
+Text& text(tk::Element& e) {
+  if (!e.state) e.state = std::make_unique<Text>();
+  return e.data<Text>();
+}
+
+bool multiline(const tk::Element& e) {
+  return std::strcmp(e.cls->name, "multiline") == 0 || tk::is_yes(tk::stored(e, "MULTILINE"));
+}
+
+std::string current(const Text& t) {
+  if (t.entry) return gtk_entry_get_text(GTK_ENTRY(t.entry));
+  GtkTextIter a, b;
+  gtk_text_buffer_get_bounds(t.buffer, &a, &b);
+  gchar* s = gtk_text_buffer_get_text(t.buffer, &a, &b, TRUE);
+  std::string r(s);
+  g_free(s);
+  return r;
+}
+
+// `s` with the characters [from, to) replaced by `ins` (offsets in characters).
+std::string edited(const std::string& s, long from, long to, const std::string& ins) {
+  const char* b = s.c_str();
+  const size_t i = g_utf8_offset_to_pointer(b, from) - b;
+  const size_t j = g_utf8_offset_to_pointer(b, to) - b;
+  return s.substr(0, i) + ins + s.substr(j);
+}
+
+// The character typed, when the insertion is one character; 0 for a paste.
+gunichar typed(const std::string& ins) {
+  return g_utf8_strlen(ins.c_str(), -1) == 1 ? g_utf8_get_char(ins.c_str()) : 0;
+}
+
+enum class Verdict { REFUSE, ACCEPT, REPLACE };
+
+// Whether an edit that would leave `after` may go ahead. `c` is the typed
+// character or 0; `grows` is false for deletions, which NC lets through.
+// On REPLACE, `replacement` is the character to insert instead of c.
+Verdict judge(tk::Element& e, const std::string& after, gunichar c, bool grows,
+              gunichar& replacement) {
+  Text& t = text(e);
+  if (t.mask && !t.mask->allows(after)) return Verdict::REFUSE;
+  if (grows)
+    if (const char* nc = tk::stored(e, "NC")) {
+      const long n = std::atol(nc);
+      if (n > 0 && g_utf8_strlen(after.c_str(), -1) > n) return Verdict::REFUSE;
+    }
+  const unsigned sets = t.value_sets;
+  const int r = tk::call(e, "action", {static_cast<long long>(c), after.c_str()});
+  if (!tk::alive(&e) || text(e).value_sets != sets) return Verdict::REFUSE;
+  if (r == tk::IGNORE || r == tk::CLOSE) return Verdict::REFUSE;
+  if (c && r > 0 && static_cast<gunichar>(r) != c && g_unichar_validate(static_cast<gunichar>(r))) {
+    replacement = static_cast<gunichar>(r);
+    return Verdict::REPLACE;
+  }
+  return Verdict::ACCEPT;
+}
+
+// --- One line ----------------------------------------------------------------
+
+void on_entry_insert(GtkEditable* ed, const gchar* s, gint len, gint* pos, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Text& t = text(e);
+  if (t.quiet || t.replacing) return;
+  const std::string ins = len < 0 ? std::string(s) : std::string(s, static_cast<size_t>(len));
+  const gunichar c = typed(ins);
+  gunichar rep = 0;
+  switch (judge(e, edited(current(t), *pos, *pos, ins), c, true, rep)) {
+    case Verdict::ACCEPT:
+      return;
+    case Verdict::REFUSE:
+      g_signal_stop_emission_by_name(ed, "insert-text");
+      return;
+    case Verdict::REPLACE: {
+      g_signal_stop_emission_by_name(ed, "insert-text");
+      char buf[8];
+      const int n = g_unichar_to_utf8(rep, buf);
+      buf[n] = '\0';  // the signal copies the text as a string
+      t.replacing = true;
+      gtk_editable_insert_text(ed, buf, n, pos);
+      t.replacing = false;
+      return;
+    }
+  }
+}
+
+void on_entry_delete(GtkEditable* ed, gint from, gint to, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Text& t = text(e);
+  if (t.quiet) return;
+  const std::string old = current(t);
+  if (to < 0) to = static_cast<gint>(g_utf8_strlen(old.c_str(), -1));
+  gunichar unused = 0;
+  if (judge(e, edited(old, from, to, ""), 0, false, unused) == Verdict::REFUSE)
+    g_signal_stop_emission_by_name(ed, "delete-text");
+}
+
+// --- Many lines --------------------------------------------------------------
+
+void on_buffer_insert(GtkTextBuffer* b, GtkTextIter* where, gchar* s, gint len, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Text& t = text(e);
+  if (t.quiet || t.replacing) return;
+  const std::string ins(s, static_cast<size_t>(len));
+  const long at = gtk_text_iter_get_offset(where);
+  const gunichar c = typed(ins);
+  gunichar rep = 0;
+  switch (judge(e, edited(current(t), at, at, ins), c, true, rep)) {
+    case Verdict::ACCEPT:
+      return;
+    case Verdict::REFUSE:
+      g_signal_stop_emission_by_name(b, "insert-text");
+      return;
+    case Verdict::REPLACE: {
+      g_signal_stop_emission_by_name(b, "insert-text");
+      char buf[8];
+      const int n = g_unichar_to_utf8(rep, buf);
+      buf[n] = '\0';  // the signal copies the text as a string
+      t.replacing = true;
+      gtk_text_buffer_insert(b, where, buf, n);
+      t.replacing = false;
+      return;
+    }
+  }
+}
+
+void on_buffer_delete(GtkTextBuffer* b, GtkTextIter* from, GtkTextIter* to, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Text& t = text(e);
+  if (t.quiet) return;
+  gunichar unused = 0;
+  const std::string after =
+      edited(current(t), gtk_text_iter_get_offset(from), gtk_text_iter_get_offset(to), "");
+  if (judge(e, after, 0, false, unused) == Verdict::REFUSE)
+    g_signal_stop_emission_by_name(b, "delete-range");
+}
+
+void on_changed(gpointer, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  if (!text(e).quiet) tk::call(e, "valuechanged_cb");
+}
+
+// --- Class -------------------------------------------------------------------
+
+void map(tk::Element& e) {
+  Text& t = text(e);
+  if (!multiline(e)) {
+    t.entry = e.widget = gtk_entry_new();
+    // Room for five characters, as the toolkit's natural size.
+    gtk_entry_set_width_chars(GTK_ENTRY(t.entry), 5);
+    g_signal_connect(t.entry, "insert-text", G_CALLBACK(on_entry_insert), &e);
+    g_signal_connect(t.entry, "delete-text", G_CALLBACK(on_entry_delete), &e);
+    g_signal_connect(t.entry, "changed", G_CALLBACK(on_changed), &e);
+    return;
+  }
+  e.widget = gtk_scrolled_window_new(nullptr, nullptr);
+  GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(e.widget);
+  gtk_scrolled_window_set_policy(sw, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(sw, GTK_SHADOW_IN);
+  int cw, ch;
+  tk::char_size(e, cw, ch);
+  gtk_scrolled_window_set_min_content_width(sw, 5 * cw);
+  gtk_scrolled_window_set_min_content_height(sw, ch);
+  t.view = gtk_text_view_new();
+  gtk_container_add(GTK_CONTAINER(sw), t.view);
+  gtk_widget_show(t.view);
+  t.buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(t.view));
+  g_signal_connect(t.buffer, "insert-text", G_CALLBACK(on_buffer_insert), &e);
+  g_signal_connect(t.buffer, "delete-range", G_CALLBACK(on_buffer_delete), &e);
+  g_signal_connect(t.buffer, "changed", G_CALLBACK(on_changed), &e);
+}
+
+// The text outlives the widget (a detached control shows it again).
+void unmap(tk::Element& e) {
+  if (!e.state) return;
+  Text& t = text(e);
+  if (!t.entry && !t.buffer) return;
+  e.attrs["VALUE"] = current(t);
+  g_signal_handlers_disconnect_by_data(t.entry ? G_OBJECT(t.entry) : G_OBJECT(t.buffer), &e);
+  t.entry = t.view = nullptr;
+  t.buffer = nullptr;
+}
+
+bool set_value(tk::Element& e, const char* v) {
+  Text& t = text(e);
+  ++t.value_sets;
+  ++t.quiet;
+  if (t.entry)
+    gtk_entry_set_text(GTK_ENTRY(t.entry), v ? v : "");
+  else
+    gtk_text_buffer_set_text(t.buffer, v ? v : "", -1);
+  --t.quiet;
+  return true;
+}
+
+const char* get_value(tk::Element& e) { return tk::ret(current(text(e))); }
+
+bool set_readonly(tk::Element& e, const char* v) {
+  Text& t = text(e);
+  if (t.entry)
+    gtk_editable_set_editable(GTK_EDITABLE(t.entry), !tk::is_yes(v));
+  else
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(t.view), !tk::is_yes(v));
+  return true;
+}
+
+// Creation only: later values are ignored.
+bool set_multiline(tk::Element& e, const char*) { return !e.is_mapped; }
+const char* get_multiline(tk::Element& e) { return multiline(e) ? "YES" : "NO"; }
+
+// The mask attributes work mapped or not; the mask is made once per value.
+void use_mask(tk::Element& e, std::unique_ptr<tk::Mask> m) {
+  m->set_casei(tk::is_yes(tk::stored(e, "MASKCASEI")));
+  m->set_noempty(tk::is_yes(tk::stored(e, "MASKNOEMPTY")));
+  text(e).mask = std::move(m);
+}
+
+bool set_mask(tk::Element& e, const char* v) {
+  if (!v) {
+    text(e).mask.reset();
+    return true;
+  }
+  auto m = tk::Mask::compile(v);
+  if (!m) return false;  // an invalid pattern leaves the mask as it was
+  use_mask(e, std::move(m));
+  return true;
+}
+
+// MASKINT and MASKFLOAT replace MASK with a predefined pattern and limits.
+bool set_range(tk::Element& e, const char* v, std::unique_ptr<tk::Mask> (*make)(const char*)) {
+  if (!v) {
+    text(e).mask.reset();
+    e.attrs.erase("MASK");
+    return false;
+  }
+  auto m = make(v);
+  if (!m) return false;
+  e.attrs["MASK"] = m->pattern();
+  use_mask(e, std::move(m));
+  return false;
+}
+bool set_maskint(tk::Element& e, const char* v) { return set_range(e, v, tk::Mask::int_range); }
+bool set_maskfloat(tk::Element& e, const char* v) { return set_range(e, v, tk::Mask::float_range); }
+
+bool set_maskcasei(tk::Element& e, const char* v) {
+  if (tk::Mask* m = text(e).mask.get()) m->set_casei(tk::is_yes(v));
+  return true;
+}
+bool set_masknoempty(tk::Element& e, const char* v) {
+  if (tk::Mask* m = text(e).mask.get()) m->set_noempty(tk::is_yes(v));
+  return true;
+}
+
+const tk::AttrDef attributes[] = {
+    {"MULTILINE", nullptr, set_multiline, get_multiline, tk::ATTR_NOT_MAPPED},
+    {"VALUE", nullptr, set_value, get_value, tk::ATTR_DEFAULT},
+    {"READONLY", "NO", set_readonly, nullptr, tk::ATTR_DEFAULT},
+    {"NC", "0", nullptr, nullptr, tk::ATTR_DEFAULT},
+    {"MASK", nullptr, set_mask, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MASKINT", nullptr, set_maskint, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_WRITEONLY},
+    {"MASKFLOAT", nullptr, set_maskfloat, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_WRITEONLY},
+    {"MASKCASEI", "NO", set_maskcasei, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MASKNOEMPTY", "NO", set_masknoempty, nullptr, tk::ATTR_NOT_MAPPED},
+};
+const char* const callbacks[] = {"action", "valuechanged_cb"};
+
+const tk::ClassDef text_class{
+    .name = "text",
+    .children = tk::Children::NONE,
+    .map = map,
+    .unmap = unmap,
+    .attributes = attributes,
+    .callbacks = callbacks,
+};
+
+const tk::ClassDef multiline_class{
+    .name = "multiline",
+    .children = tk::Children::NONE,
+    .map = map,
+    .unmap = unmap,
+    .attributes = attributes,
+    .callbacks = callbacks,
+};
+
+}  // namespace
+
+namespace tk {
+
+bool is_text(const Element& e) { return e.cls == &text_class || e.cls == &multiline_class; }
+
+const Mask* text_mask(Element& e) { return is_text(e) && e.state ? text(e).mask.get() : nullptr; }
+
+}  // namespace tk
+
+extern const tk::Module text_module{&text_class, nullptr};
+extern const tk::Module multiline_module{&multiline_class, nullptr};
