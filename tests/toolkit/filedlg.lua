@@ -13,18 +13,7 @@ t.sh(string.format("rm -rf '%s' && mkdir -p '%s/sub' && echo a > '%s/a.txt' && e
 -- Answers the chooser titled `title` once it is on the screen: types
 -- `path` into its location field, or presses Esc when path is nil.
 local function answer(title, path, screenshot)
-  local tries = 0
-  local function try()
-    local ids = t.windows(title)
-    if #ids == 0 then
-      tries = tries + 1
-      t.check(tries < 50, "no window titled " .. title)
-      t.after(100, try)
-      return
-    end
-    local out, ok = t.sh("xdotool windowfocus --sync " .. ids[1])
-    t.check(ok, out)
-    if screenshot then t.screenshot(screenshot) end
+  t.when_window(title, function()
     if not path then
       t.key("Escape")
       return
@@ -32,8 +21,7 @@ local function answer(title, path, screenshot)
     t.key("ctrl+l", "ctrl+a")
     t.type(path)
     t.after(400, function() t.key("Return") end)
-  end
-  t.after(300, try)
+  end, screenshot)
 end
 
 -- Attributes before any popup: {attribute, read back}.

@@ -6,21 +6,7 @@ t.deadline(40000)
 
 -- Presses keys in the box titled `title` once it is on the screen.
 local function answer(title, keys, screenshot)
-  local tries = 0
-  local function try()
-    local ids = t.windows(title)
-    if #ids == 0 then
-      tries = tries + 1
-      t.check(tries < 50, "no window titled " .. title)
-      t.after(100, try)
-      return
-    end
-    local out, ok = t.sh("xdotool windowfocus --sync " .. ids[1])
-    t.check(ok, out)
-    if screenshot then t.screenshot(screenshot) end
-    t.key(unpack(keys))
-  end
-  t.after(300, try)
+  t.when_window(title, function() t.key(unpack(keys)) end, screenshot)
 end
 
 -- Attributes before a popup: {attribute, read back}.

@@ -97,6 +97,27 @@ function t.key(...)
   t.check(ok, "xdotool key failed: " .. out)
 end
 
+-- Runs fn once a window titled `title` is on the screen and has the
+-- keyboard focus (polling, since a popup's window appears inside its own
+-- loop); a screenshot named `screenshot` is taken first when given.
+function t.when_window(title, fn, screenshot)
+  local tries = 0
+  local function try()
+    local ids = t.windows(title)
+    if #ids == 0 then
+      tries = tries + 1
+      t.check(tries < 50, "no window titled " .. title)
+      t.after(100, try)
+      return
+    end
+    local out, ok = t.sh("xdotool windowfocus --sync " .. ids[1])
+    t.check(ok, out)
+    if screenshot then t.screenshot(screenshot) end
+    fn(ids[1])
+  end
+  t.after(300, try)
+end
+
 -- X window ids of visible windows whose title matches name exactly.
 function t.windows(name)
   local out = t.sh(string.format("xdotool search --onlyvisible --name '^%s$'", name))

@@ -81,6 +81,25 @@ Verdict judge(tk::Element& e, const std::string& after, gunichar c, bool grows,
   return Verdict::ACCEPT;
 }
 
+// Lets an insertion that would leave `after` go ahead, stops it, or puts the
+// callback's replacement character in its place with `insert` (both widget
+// kinds signal an insertion before they make it).
+template <typename Insert>
+void insert_as_judged(tk::Element& e, GObject* source, const std::string& after, gunichar c, Insert insert) {
+  gunichar rep = 0;
+  const Verdict verdict = judge(e, after, c, true, rep);
+  if (verdict == Verdict::ACCEPT) return;
+  g_signal_stop_emission_by_name(source, "insert-text");
+  if (verdict == Verdict::REFUSE) return;
+  char buf[8];
+  const int n = g_unichar_to_utf8(rep, buf);
+  buf[n] = '\0';  // the signal copies the text as a string
+  Text& t = text(e);
+  t.replacing = true;
+  insert(buf, n);
+  t.replacing = false;
+}
+
 // --- One line ----------------------------------------------------------------
 
 void on_entry_insert(GtkEditable* ed, const gchar* s, gint len, gint* pos, gpointer data) {
@@ -89,24 +108,9 @@ void on_entry_insert(GtkEditable* ed, const gchar* s, gint len, gint* pos, gpoin
   if (t.quiet || t.replacing) return;
   const std::string ins = len < 0 ? std::string(s) : std::string(s, static_cast<size_t>(len));
   const gunichar c = typed(ins);
-  gunichar rep = 0;
-  switch (judge(e, edited(current(t), *pos, *pos, ins), c, true, rep)) {
-    case Verdict::ACCEPT:
-      return;
-    case Verdict::REFUSE:
-      g_signal_stop_emission_by_name(ed, "insert-text");
-      return;
-    case Verdict::REPLACE: {
-      g_signal_stop_emission_by_name(ed, "insert-text");
-      char buf[8];
-      const int n = g_unichar_to_utf8(rep, buf);
-      buf[n] = '\0';  // the signal copies the text as a string
-      t.replacing = true;
-      gtk_editable_insert_text(ed, buf, n, pos);
-      t.replacing = false;
-      return;
-    }
-  }
+  insert_as_judged(e, G_OBJECT(ed), edited(current(t), *pos, *pos, ins), c, [&](const char* buf, int n) {
+    gtk_editable_insert_text(ed, buf, n, pos);
+  });
 }
 
 void on_entry_delete(GtkEditable* ed, gint from, gint to, gpointer data) {
@@ -129,24 +133,9 @@ void on_buffer_insert(GtkTextBuffer* b, GtkTextIter* where, gchar* s, gint len, 
   const std::string ins(s, static_cast<size_t>(len));
   const long at = gtk_text_iter_get_offset(where);
   const gunichar c = typed(ins);
-  gunichar rep = 0;
-  switch (judge(e, edited(current(t), at, at, ins), c, true, rep)) {
-    case Verdict::ACCEPT:
-      return;
-    case Verdict::REFUSE:
-      g_signal_stop_emission_by_name(b, "insert-text");
-      return;
-    case Verdict::REPLACE: {
-      g_signal_stop_emission_by_name(b, "insert-text");
-      char buf[8];
-      const int n = g_unichar_to_utf8(rep, buf);
-      buf[n] = '\0';  // the signal copies the text as a string
-      t.replacing = true;
-      gtk_text_buffer_insert(b, where, buf, n);
-      t.replacing = false;
-      return;
-    }
-  }
+  insert_as_judged(e, G_OBJECT(b), edited(current(t), at, at, ins), c, [&](const char* buf, int n) {
+    gtk_text_buffer_insert(b, where, buf, n);
+  });
 }
 
 void on_buffer_delete(GtkTextBuffer* b, GtkTextIter* from, GtkTextIter* to, gpointer data) {
