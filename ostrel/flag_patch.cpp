@@ -1,11 +1,12 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "ostrel/natives.h"
 #include "wld/endian.h"
+#include "wld/file.h"
 
 namespace {
 
@@ -15,26 +16,23 @@ enum class PatchError { kNone, kCannotOpen, kNotWritten };
 
 // Overwrites the 4 bytes at offset in place with value, little-endian. The
 // file is neither created nor truncated; an offset at or past its end grows
-// it, the gap reading as zero bytes.
-PatchError PatchWord(const char* path, long offset, uint32_t value) {
-  std::FILE* file = std::fopen(path, "rb+");
-  if (file == nullptr) return PatchError::kCannotOpen;
-  // Unbuffered, so the 4 bytes go out in the write itself: a failure shows
-  // there, and nothing is left in the stream for the close to write later.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+// it, the gap reading as zero bytes. Only a regular file is opened: a named
+// pipe or a device is refused as one that does not open.
+PatchError PatchWord(const char* path, off_t offset, uint32_t value) {
   struct stat before;
-  const bool regular = fstat(fileno(file), &before) == 0 && S_ISREG(before.st_mode);
+  const int fd = wld::OpenRegularFile(path, O_RDWR, before);
+  if (fd < 0) return PatchError::kCannotOpen;
   uint8_t bytes[4];
   wld::WriteU32Le(bytes, value);
-  bool written = std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(bytes, sizeof bytes, 1, file) == 1;
+  bool written = wld::WriteAt(fd, bytes, sizeof bytes, offset);
   // A write that was to grow the file and failed part-way (a full disk, a
   // file size limit) must not leave it grown.
-  if (!written && regular && offset + 4 > before.st_size) {
-    if (ftruncate(fileno(file), before.st_size) != 0) {
+  if (!written && offset + 4 > before.st_size) {
+    if (ftruncate(fd, before.st_size) != 0) {
       // Nothing more to try; the failure is reported all the same.
     }
   }
-  if (std::fclose(file) != 0) written = false;
+  if (close(fd) != 0) written = false;
   return written ? PatchError::kNone : PatchError::kNotWritten;
 }
 
@@ -69,7 +67,7 @@ uint32_t WriteWord(lua_State* L, ReadWord read_word) {
   luaL_argcheck(L, lua_isnumber(L, -1), 2, kBadOffset);
   const lua_Integer offset = lua_tointeger(L, -1);
   luaL_argcheck(L, offset >= 0 && offset <= INT32_MAX, 2, kBadOffset);
-  switch (PatchWord(path, static_cast<long>(offset), value)) {
+  switch (PatchWord(path, static_cast<off_t>(offset), value)) {
     case PatchError::kNone:
       break;
     case PatchError::kCannotOpen:

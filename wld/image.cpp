@@ -1,10 +1,14 @@
 #include "wld/image.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 #include <utility>
+
+#include "wld/file.h"
 
 namespace wld {
 
@@ -25,11 +29,8 @@ void ScrambleBytes(uint8_t* bytes, uint32_t n) {
 
 namespace {
 
-// The file's whole content in one new block. Only a regular file can be
-// read whole: a directory opens, but its length and read mean nothing.
+// The file's whole content in one new block.
 bool ReadWhole(std::FILE* file, std::unique_ptr<uint8_t[]>& block, size_t& size) {
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (std::fseek(file, 0, SEEK_END) != 0) return false;
   const long length = std::ftell(file);
   if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
@@ -41,8 +42,16 @@ bool ReadWhole(std::FILE* file, std::unique_ptr<uint8_t[]>& block, size_t& size)
 }  // namespace
 
 WldError ReadWldImage(const char* path, WldImage& image) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return WldError::kCannotOpen;
+  // Only a regular file can be read whole: a folder opens, but its length
+  // and read mean nothing, and a named pipe would keep us waiting.
+  struct stat info;
+  const int fd = OpenRegularFile(path, O_RDONLY, info);
+  if (fd < 0) return WldError::kCannotOpen;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return WldError::kCannotOpen;
+  }
   std::unique_ptr<uint8_t[]> block;
   size_t size = 0;
   const bool whole = ReadWhole(file, block, size);

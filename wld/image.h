@@ -15,7 +15,7 @@ namespace wld {
 
 enum class WldError {
   kNone,
-  kCannotOpen,  // the path does not open, or cannot be read whole
+  kCannotOpen,  // the path does not open as a regular file, or cannot be read whole
   kNotWld,      // wrong magic or version, or the bytes do not hold what the file claims
 };
 

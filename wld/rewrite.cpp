@@ -13,6 +13,8 @@
 #include <new>
 #include <utility>
 
+#include "wld/file.h"
+
 namespace wld {
 
 // ---------------------------------------------------------------------------
@@ -109,20 +111,14 @@ size_t TotalLength(std::span<const ByteRun> runs) {
 }
 
 // Writes bytes [begin, end) of the concatenated runs at the same offsets of
-// the file, each write tested and resumed when it wrote short.
+// the file.
 bool WriteRange(int fd, std::span<const ByteRun> runs, size_t begin, size_t end) {
   size_t run_start = 0;
   for (const ByteRun& run : runs) {
     const size_t run_end = run_start + run.length;
-    size_t from = std::max(begin, run_start);
+    const size_t from = std::max(begin, run_start);
     const size_t to = std::min(end, run_end);
-    while (from < to) {
-      const size_t chunk = std::min<size_t>(to - from, size_t{1} << 30);
-      const ssize_t wrote = pwrite(fd, run.bytes + (from - run_start), chunk, static_cast<off_t>(from));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      from += static_cast<size_t>(wrote);
-    }
+    if (from < to && !WriteAt(fd, run.bytes + (from - run_start), to - from, static_cast<off_t>(from))) return false;
     run_start = run_end;
   }
   return true;
@@ -226,15 +222,12 @@ RewriteError ReplaceFileContents(const char* path, std::span<const ByteRun> runs
   // in its own folder, and the links keep pointing at it.
   const std::unique_ptr<char, FreeDeleter> target(realpath(path, nullptr));
   if (target == nullptr) return RewriteError::kCannotOpenForWriting;
-  // The test that the file may be written, before anything is; O_NONBLOCK
-  // so that something that is no longer a regular file cannot hang us.
-  const int fd = open(target.get(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return RewriteError::kCannotOpenForWriting;
+  // The test that the file may be written, before anything is; only a
+  // regular file can be replaced, and anything else is refused without
+  // waiting on it.
   struct stat original;
-  if (fstat(fd, &original) != 0 || !S_ISREG(original.st_mode)) {
-    close(fd);
-    return RewriteError::kCannotOpenForWriting;
-  }
+  const int fd = OpenRegularFile(target.get(), O_WRONLY, original);
+  if (fd < 0) return RewriteError::kCannotOpenForWriting;
   const size_t total = TotalLength(runs);
   // A file with further hard links is rewritten in place, so that every
   // name of it sees the new bytes.

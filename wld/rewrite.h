@@ -67,7 +67,8 @@ struct ByteRun {
 // Makes the file at path hold exactly the concatenation of runs, safely:
 // - path is followed through symbolic links to the file that it names, which
 //   is replaced; a link stays a link;
-// - that file must open for writing first (else kCannotOpenForWriting);
+// - that file must be a regular file and open for writing first (else
+//   kCannotOpenForWriting, at once: a named pipe is not waited on);
 // - the bytes go to a new temporary file in the same folder, every write
 //   tested, then synced, given the original's permission bits (and owner
 //   and group), closed and renamed over the original. On any failure the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,11 +229,57 @@ TEST_F(WritersTest, AFileThatMayNotBeWrittenDoesNotOpen) {
   EXPECT_EQ(original, OnDisk());
 }
 
+// Only a regular file is opened: a named pipe with no writer would hold an
+// ordinary open for ever, and a device or a folder is no WLD file. Each is
+// refused at once as a path that does not open (in a child that a time
+// limit ends, so that a hang fails here).
+TEST_F(WritersTest, EveryCallRefusesAPathThatIsNotARegularFileWithoutWaiting) {
+  lua.SetGlobal("pipe", (dir / "pipe.wld").string());
+  ASSERT_EQ(0, mkfifo((dir / "pipe.wld").c_str(), 0600));
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"LoadWLD(pipe)", "#1 to 'LoadWLD' (Could not open given WLD filepath)"},
+      {"WriteFlag(pipe, {offset = 0})", "#1 to 'WriteFlag' (Could not open given WLD filepath)"},
+      {"WriteEditedBinary(pipe, {offset = 0}, string.rep('1', 32))",
+       "#1 to 'WriteEditedBinary' (Could not open given WLD filepath)"},
+      {"WriteFlag('/dev/full', {offset = 0})", "#1 to 'WriteFlag' (Could not open given WLD filepath)"},
+      {"WriteFlag('/dev/null', {offset = 0})", "#1 to 'WriteFlag' (Could not open given WLD filepath)"},
+      {"WriteEditedBinary(folder, {offset = 0}, string.rep('1', 32))",
+       "#1 to 'WriteEditedBinary' (Could not open given WLD filepath)"},
+  };
+  for (const Case& c : cases) {
+    wld_test::ChildOptions options;
+    options.time_limit_seconds = 10;
+    const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+      out = lua.Run(std::string("return ") + c.call);
+      return 0;
+    });
+    EXPECT_EQ(0, run.signal) << c.call << " waited";
+    EXPECT_EQ(std::string("error: test:1: bad argument ") + c.error, run.out) << c.call;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.wld"));
+}
+
+// A file size limit at the file's end makes a write there fail outright.
+// Run in a child so that the limit binds nothing else.
 TEST_F(WritersTest, AWriteThatFailsIsReportedAgainstThePath) {
-  EXPECT_EQ("error: test:1: bad argument #1 to 'WriteFlag' (Could not write to given WLD filepath)",
-            lua.Run("return WriteFlag('/dev/full', {offset = 0})"));
-  EXPECT_EQ("error: test:1: bad argument #1 to 'WriteEditedBinary' (Could not write to given WLD filepath)",
-            lua.Run("return WriteEditedBinary('/dev/full', {offset = 0}, string.rep('1', 32))"));
+  lua.SetGlobal("size", std::to_string(original.size()));
+  wld_test::ChildOptions options;
+  options.file_size_limit = original.size();
+  const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+    out = lua.Run("return WriteFlag(path, {offset = size})") + "\n" +
+          lua.Run("return WriteEditedBinary(path, {offset = size}, string.rep('1', 32))");
+    return 0;
+  });
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(
+      "error: test:1: bad argument #1 to 'WriteFlag' (Could not write to given WLD filepath)\n"
+      "error: test:1: bad argument #1 to 'WriteEditedBinary' (Could not write to given WLD filepath)",
+      run.out);
+  EXPECT_EQ(original, OnDisk());
 }
 
 // A file size limit two bytes past the end lets a write at the end go out

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -453,6 +454,33 @@ TEST_F(CopyTest, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
 // The failing write: a child under a file size limit that the new file
 // passes. The original stays byte for byte, no temporary file is left, and
 // the call raises.
+// A named pipe with no writer holds an ordinary open for ever: both calls
+// refuse it at once as a path that does not open (in a child that a time
+// limit ends, so that a hang fails here), and nothing is made beside it.
+TEST_F(CopyTest, BothCallsRefuseANamedPipeWithoutWaitingForAWriter) {
+  lua.SetGlobal("pipe", (dir / "pipe.wld").string());
+  ASSERT_EQ(0, mkfifo((dir / "pipe.wld").c_str(), 0600));
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"GetTextureSets(pipe)", "error: test:1: bad argument #1 to 'GetTextureSets' (Could not open give path)"},
+      {"CopyTextureSet(pipe, 'abc01', {})", kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    wld_test::ChildOptions options;
+    options.time_limit_seconds = 10;
+    const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+      out = lua.Run(std::string("return ") + c.call);
+      return 0;
+    });
+    EXPECT_EQ(0, run.signal) << c.call << " waited on the pipe";
+    EXPECT_EQ(c.error, run.out) << c.call;
+  }
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+}
+
 TEST_F(CopyTest, AWriteThatFailsPartWayLeavesTheFileAndRaises) {
   WldBuilder wld;
   wld.AddFragment(0x22, Bytes(6000, 0x5A));

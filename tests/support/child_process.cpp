@@ -55,8 +55,10 @@ ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::st
       const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotDrop);
     }
+    if (options.time_limit_seconds != 0) alarm(options.time_limit_seconds);
     std::string out;
     int code = body(out);
+    alarm(0);
 #if defined(__SANITIZE_ADDRESS__)
     if (__lsan_do_recoverable_leak_check() != 0) code = kChildLeaked;
 #endif

@@ -18,6 +18,9 @@ struct ChildOptions {
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, in bytes
   bool ignore_file_size_signal = true;      // SIGXFSZ ignored, so a write past the limit fails
   bool unprivileged = false;                // runs as UnprivilegedUser() (when root: nobody)
+  // Ends the child with SIGALRM after this many seconds, so that a call
+  // that hangs fails its test at once instead of at the test's timeout.
+  unsigned time_limit_seconds = 0;
 };
 
 // Exit codes of the child that are the helper's own.

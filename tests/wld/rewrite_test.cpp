@@ -549,6 +549,30 @@ TEST_F(Replace, APathThatNamesNoWritableFileIsRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
+// A named pipe is refused at once, whether a reader holds it open (then a
+// write would go into the pipe) or not (then an ordinary open for writing
+// waits for one); nothing goes into it and no temporary file is made.
+TEST_F(Replace, ANamedPipeIsRefusedWithoutWaitingOrWritingIntoIt) {
+  const fs::path pipe = dir / "pipe.wld";
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  for (bool reader : {false, true}) {
+    const int reader_fd = reader ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ASSERT_EQ(reader, reader_fd >= 0);
+    wld_test::ChildOptions options;
+    options.time_limit_seconds = 10;
+    const wld_test::ChildRun run = wld_test::RunInChild(
+        options, [&](std::string&) { return static_cast<int>(ReplaceWith(pipe, Pattern(10, 1))); });
+    EXPECT_EQ(0, run.signal) << "the open waited on the pipe, reader " << reader;
+    EXPECT_EQ(static_cast<int>(RewriteError::kCannotOpenForWriting), run.exit_code) << "reader " << reader;
+    if (reader) {
+      uint8_t byte = 0;
+      EXPECT_GE(0, read(reader_fd, &byte, 1)) << "nothing was written into the pipe";
+      close(reader_fd);
+    }
+    EXPECT_EQ((std::set<std::string>{"pipe.wld"}), Entries(dir.path()));
+  }
+}
+
 TEST_F(Replace, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
   // Root may write any file, so this runs in an unprivileged child.
   const Bytes old = Pattern(100, 1);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program.h"
 #include "tests/support/wld_builder.h"
 #include "wld/format.h"
@@ -54,6 +57,22 @@ TEST_F(WldFile, APathThatCannotBeReadWholeCannotBeOpened) {
   EXPECT_EQ(WldError::kCannotOpen, wld::ReadWldImage((dir / "missing.wld").c_str(), image));
   EXPECT_EQ(WldError::kCannotOpen, wld::ReadWldImage(dir.path().c_str(), image));
   EXPECT_EQ(nullptr, image.block);
+}
+
+// A named pipe with no writer holds an ordinary open for ever. The reader
+// refuses it at once; the call runs in a child that a time limit ends, so
+// that a hang fails here rather than at the test's timeout.
+TEST_F(WldFile, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  const std::string pipe = (dir / "pipe.wld").string();
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  wld_test::ChildOptions options;
+  options.time_limit_seconds = 10;
+  const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string&) {
+    WldImage loaded;
+    return wld::ReadWldImage(pipe.c_str(), loaded) == WldError::kCannotOpen && loaded.block == nullptr ? 0 : 1;
+  });
+  EXPECT_EQ(0, run.signal) << "the open waited on the pipe";
+  EXPECT_EQ(0, run.exit_code);
 }
 
 TEST_F(WldFile, RefusesWhatIsNotAWldFile) {
