@@ -556,6 +556,11 @@ const struct {
     {"TOP", TOP},           {"BOTTOM", BOTTOM},
     {"SHOW", SHOW},         {"RESTORE", RESTORE},   {"MINIMIZE", MINIMIZE},
     {"MAXIMIZE", MAXIMIZE}, {"HIDE", HIDE},
+    // Mouse buttons (the button argument of mouse callbacks) and the
+    // colorbar's selection types.
+    {"BUTTON1", '1'},       {"BUTTON2", '2'},       {"BUTTON3", '3'},
+    {"BUTTON4", '4'},       {"BUTTON5", '5'},
+    {"PRIMARY", -1},        {"SECONDARY", -2},
 };
 
 // Adds the modules' constructors and functions to the table at the top.

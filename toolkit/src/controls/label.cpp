@@ -2,9 +2,34 @@
 // (HORIZONTAL) or down (VERTICAL) that stretches along its box.
 #include "element.h"
 
+#include <string>
 #include <strings.h>
 
 namespace {
+
+// ALIGNMENT is "horizontal:vertical" (ALEFT, ACENTER, ARIGHT and ATOP,
+// ACENTER, ABOTTOM); a part left out is the default's, ALEFT:ACENTER.
+void apply_alignment(tk::Element& e, const char* v) {
+  if (!GTK_IS_LABEL(e.widget)) return;
+  const std::string s = v ? v : "";
+  const size_t colon = s.find(':');
+  const std::string h = s.substr(0, colon), vert = colon == std::string::npos ? "" : s.substr(colon + 1);
+  float x = 0, y = 0.5f;
+  GtkJustification justify = GTK_JUSTIFY_LEFT;
+  if (strcasecmp(h.c_str(), "ACENTER") == 0) {
+    x = 0.5f;
+    justify = GTK_JUSTIFY_CENTER;
+  } else if (strcasecmp(h.c_str(), "ARIGHT") == 0) {
+    x = 1;
+    justify = GTK_JUSTIFY_RIGHT;
+  }
+  if (strcasecmp(vert.c_str(), "ATOP") == 0) y = 0;
+  if (strcasecmp(vert.c_str(), "ABOTTOM") == 0) y = 1;
+  GtkLabel* label = GTK_LABEL(e.widget);
+  gtk_label_set_xalign(label, x);
+  gtk_label_set_yalign(label, y);
+  gtk_label_set_justify(label, justify);
+}
 
 void map(tk::Element& e) {
   const char* sep = tk::stored(e, "SEPARATOR");
@@ -14,6 +39,7 @@ void map(tk::Element& e) {
     e.widget = gtk_separator_new(GTK_ORIENTATION_VERTICAL);
   else
     e.widget = gtk_label_new(nullptr);
+  apply_alignment(e, tk::get_attribute(e, "ALIGNMENT"));
 }
 
 bool set_title(tk::Element& e, const char* v) {
@@ -32,9 +58,15 @@ bool set_separator(tk::Element& e, const char* v) {
   return true;
 }
 
+bool set_alignment(tk::Element& e, const char* v) {
+  apply_alignment(e, v);
+  return true;
+}
+
 const tk::AttrDef attributes[] = {
     {"TITLE", nullptr, set_title, nullptr, tk::ATTR_DEFAULT},
     {"SEPARATOR", nullptr, set_separator, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ALIGNMENT", "ALEFT:ACENTER", set_alignment, nullptr, tk::ATTR_DEFAULT},
 };
 
 const tk::ClassDef label_class{

@@ -74,8 +74,11 @@ void select(List& l, int item) {
   if (GTK_IS_COMBO_BOX(l.view)) {
     gtk_combo_box_set_active(GTK_COMBO_BOX(l.view), ok ? item - 1 : -1);
   } else if (ok) {
-    gtk_tree_selection_select_iter(l.selection, &it);
+    // The cursor goes with the selection, so that the arrow keys go on
+    // from the item selected here.
     GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(l.store), &it);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(l.view), p, nullptr, FALSE);
+    gtk_tree_selection_select_iter(l.selection, &it);
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(l.view), p, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(p);
   } else {
@@ -181,6 +184,9 @@ void map(tk::Element& e) {
     GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(e.widget);
     gtk_scrolled_window_set_policy(sw, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(sw, GTK_SHADOW_IN);
+    // GTK 3 lets a scrolled window take the focus itself; then iup.SetFocus
+    // would leave the rows without the keys.
+    gtk_widget_set_can_focus(e.widget, FALSE);
     gtk_scrolled_window_set_propagate_natural_width(sw, TRUE);
     gtk_scrolled_window_set_propagate_natural_height(sw, TRUE);
     int cw, ch;

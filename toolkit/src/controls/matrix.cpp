@@ -5,9 +5,11 @@
 // matrix of many lines stays smooth.
 #include "binding.h"
 #include "callback.h"
+#include "canvas.h"
 #include "element.h"
 #include "keys.h"
 #include "mask.h"
+#include "matrix.h"
 #include "mouse_status.h"
 
 #include <algorithm>
@@ -86,6 +88,10 @@ struct Matrix : tk::State {
   // Compiled masks by the numbers of their attribute names ("2:3", "2:*",
   // "*:3"); a null entry means no mask there.
   std::unordered_map<std::string, std::unique_ptr<tk::Mask>> masks;
+
+  // A control built on the matrix (matrix.h): its hooks and its data.
+  const tk::MatrixHooks* hooks = nullptr;
+  std::unique_ptr<tk::State> hook_data;
 };
 
 Matrix& mat(Element& e) {
@@ -105,9 +111,16 @@ void resized(Element& e) {
   tk::relayout(e);
 }
 
-int attr_int(Element& e, const char* name, int def) {
-  const char* v = tk::get_attribute(e, name);
-  return v ? std::atoi(v) : def;
+// The script's callbacks, or what a control built on the matrix answers
+// in their place.
+int callback(Element& e, const char* name, std::initializer_list<tk::Arg> args = {}) {
+  const tk::MatrixHooks* h = mat(e).hooks;
+  return h ? h->call(e, name, args) : tk::call(e, name, args);
+}
+
+bool has_handler(Element& e, const char* name) {
+  const tk::MatrixHooks* h = mat(e).hooks;
+  return h ? h->has(e, name) : tk::has_callback(e, name);
 }
 
 bool parse_int(const char* v, int& out) {
@@ -279,8 +292,8 @@ void compute_sizes(Element& e) {
   }
   if (layout) g_object_unref(layout);
 
-  const int def_w = attr_int(e, "WIDTHDEF", 80) * cw / 4;
-  const int def_h = attr_int(e, "HEIGHTDEF", 8) * ch / 8;
+  const int def_w = tk::attr_int(e, "WIDTHDEF", 80) * cw / 4;
+  const int def_h = tk::attr_int(e, "HEIGHTDEF", 8) * ch / 8;
   auto fill = [&](Axis& a, std::unordered_map<int, int>& user, int title, std::unordered_map<int, int>& titles,
                   int def, int decor) {
     a.size.assign(static_cast<size_t>(a.count) + 1, 0);
@@ -315,8 +328,14 @@ void natural_size(Element& e, int& w, int& h) {
     for (int i = 1; i <= visible; ++i) s += i <= a.count ? a.size[static_cast<size_t>(i)] : def;
     return static_cast<int>(std::min<long long>(s, 30000));
   };
-  w = sum(m.col, attr_int(e, "NUMCOL_VISIBLE", 4), attr_int(e, "WIDTHDEF", 80) * cw / 4 + DECOR_W);
-  h = sum(m.lin, attr_int(e, "NUMLIN_VISIBLE", 3), attr_int(e, "HEIGHTDEF", 8) * ch / 8 + DECOR_H);
+  // The numbers asked for: once mapped, reading NUMLIN_VISIBLE gives the
+  // lines in view, which would feed the size back into itself.
+  auto asked = [&e](const char* name, int def) {
+    double v;
+    return tk::to_double(tk::stored(e, name), v) ? static_cast<int>(v) : def;
+  };
+  w = sum(m.col, asked("NUMCOL_VISIBLE", 4), tk::attr_int(e, "WIDTHDEF", 80) * cw / 4 + DECOR_W);
+  h = sum(m.lin, asked("NUMLIN_VISIBLE", 3), tk::attr_int(e, "HEIGHTDEF", 8) * ch / 8 + DECOR_H);
 }
 
 // --- The drawing area: a GtkScrollable that draws the visible cells ----------------
@@ -523,24 +542,9 @@ void visible_range(const Axis& a, double scroll, int page, int& first, int& last
 
 // --- Drawing ----------------------------------------------------------------------------
 
-struct Rgb {
-  double r, g, b;
-};
-
-bool parse_color(const char* v, Rgb& out) {
-  if (!v) return false;
-  unsigned r, g, b;
-  if (v[0] == '#' && std::strlen(v) == 7 && std::sscanf(v + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
-  } else if (std::sscanf(v, "%u %u %u", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255) {
-    return false;
-  }
-  out = {r / 255.0, g / 255.0, b / 255.0};
-  return true;
-}
-
-Rgb color_or(const char* v, Rgb def) {
-  Rgb c;
-  return parse_color(v, c) ? c : def;
+GdkRGBA color_or(const char* v, GdkRGBA def) {
+  GdkRGBA c;
+  return tk::parse_color(v, c) ? c : def;
 }
 
 MarkMode mark_mode(Element& e) {
@@ -569,7 +573,7 @@ bool is_marked(Element& e, int l, int c) {
 int alignment(Element& e, int l, int c) {
   char name[32];
   std::snprintf(name, sizeof name, "ALIGNMENT%d", c);
-  const char* v = l == 0 ? tk::stored(e, "ALIGNMENTLIN0") : tk::stored(e, name);
+  const char* v = l == 0 ? tk::get_attribute(e, "ALIGNMENTLIN0") : tk::stored(e, name);
   if (!v && l > 0) v = tk::stored(e, "ALIGNMENT");
   if (!v) return l == 0 || c > 0 ? 1 : 0;
   if (strcasecmp(v, "ARIGHT") == 0) return 2;
@@ -584,14 +588,8 @@ struct DrawCtx {
   bool draw_cb;
   bool focus_shown;
   bool sensitive;
-  Rgb cell_bg, title_bg, cell_fg, title_fg, frame;
+  GdkRGBA cell_bg, title_bg, cell_fg, title_fg, frame;
 };
-
-void fill_rect(cairo_t* cr, Rgb c, double x, double y, double w, double h) {
-  cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
 
 // Draws one cell; false when a callback destroyed the matrix.
 bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
@@ -599,25 +597,26 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
   Matrix& m = mat(e);
   cairo_t* cr = d.cr;
   const bool title = l == 0 || c == 0;
-  Rgb bg = color_or(cell_attr(e, "BGCOLOR", l, c), title ? d.title_bg : d.cell_bg);
-  Rgb fg = color_or(cell_attr(e, "FGCOLOR", l, c), title ? d.title_fg : d.cell_fg);
+  GdkRGBA bg = color_or(cell_attr(e, "BGCOLOR", l, c), title ? d.title_bg : d.cell_bg);
+  GdkRGBA fg = color_or(cell_attr(e, "FGCOLOR", l, c), title ? d.title_fg : d.cell_fg);
   if (is_marked(e, l, c)) {
     // A marked cell's background is tinted with the selection colour.
-    const Rgb hl{0.20, 0.55, 0.95};
-    bg = {bg.r * 0.55 + hl.r * 0.45, bg.g * 0.55 + hl.g * 0.45, bg.b * 0.55 + hl.b * 0.45};
+    const GdkRGBA hl{0.20, 0.55, 0.95, 1};
+    bg = {bg.red * 0.55 + hl.red * 0.45, bg.green * 0.55 + hl.green * 0.45, bg.blue * 0.55 + hl.blue * 0.45, 1};
   }
-  if (!d.sensitive) fg = {0.55, 0.55, 0.55};
+  if (m.hooks) m.hooks->colors(e, l, c, bg, fg);
+  if (!d.sensitive) fg = {0.55, 0.55, 0.55, 1};
 
   cairo_save(cr);
   cairo_rectangle(cr, x, y, w, h);
   cairo_clip(cr);
-  fill_rect(cr, bg, x, y, w, h);
-  fill_rect(cr, d.frame, x + w - FRAME, y, FRAME, h);
-  fill_rect(cr, d.frame, x, y + h - FRAME, w, FRAME);
+  tk::fill_rect(cr, bg, x, y, w, h);
+  tk::fill_rect(cr, d.frame, x + w - FRAME, y, FRAME, h);
+  tk::fill_rect(cr, d.frame, x, y + h - FRAME, w, FRAME);
   if (title) {
     // Titles look raised.
-    fill_rect(cr, {1, 1, 1}, x, y, 1, h - FRAME);
-    fill_rect(cr, {1, 1, 1}, x, y, w - FRAME, 1);
+    tk::fill_rect(cr, {1, 1, 1, 1}, x, y, 1, h - FRAME);
+    tk::fill_rect(cr, {1, 1, 1, 1}, x, y, w - FRAME, 1);
   }
 
   // Content rectangle, as draw_cb receives it (inclusive pixels).
@@ -628,7 +627,7 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
     cairo_save(cr);
     cairo_rectangle(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     cairo_clip(cr);
-    const int r = tk::call(e, "draw_cb", {l, c, x1, x2, y1, y2, tk::Arg::pointer(cr)});
+    const int r = callback(e, "draw_cb", {l, c, x1, x2, y1, y2, tk::Arg::pointer(cr)});
     cairo_restore(cr);
     if (!tk::alive(&e)) {
       cairo_restore(cr);
@@ -652,7 +651,7 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
       const int ty = y1 + ((y2 - y1 + 1) - th) / 2;
       cairo_rectangle(cr, x1, y1, room, y2 - y1 + 1);
       cairo_clip(cr);
-      cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
+      tk::set_source(cr, fg);
       cairo_move_to(cr, tx, ty);
       pango_cairo_show_layout(cr, d.layout);
     }
@@ -701,15 +700,15 @@ gboolean area_draw(GtkWidget* w, cairo_t* cr) {
   d.e = &e;
   d.cr = cr;
   d.layout = gtk_widget_create_pango_layout(w, nullptr);
-  d.draw_cb = tk::has_callback(e, "draw_cb");
+  d.draw_cb = has_handler(e, "draw_cb");
   d.focus_shown = (gtk_widget_has_focus(w) || m.editing) && !tk::is_yes(tk::get_attribute(e, "HIDEFOCUS"));
   d.sensitive = gtk_widget_is_sensitive(w);
-  d.cell_bg = color_or(tk::stored(e, "BGCOLOR"), color_or(tk::get_global("TXTBGCOLOR"), {1, 1, 1}));
+  d.cell_bg = color_or(tk::stored(e, "BGCOLOR"), color_or(tk::get_global("TXTBGCOLOR"), {1, 1, 1, 1}));
   d.title_bg = color_or(e.parent ? tk::inherited(*e.parent, "BGCOLOR") : nullptr,
-                        color_or(tk::get_global("DLGBGCOLOR"), {0.90, 0.90, 0.90}));
-  d.cell_fg = color_or(tk::stored(e, "FGCOLOR"), color_or(tk::get_global("TXTFGCOLOR"), {0, 0, 0}));
-  d.title_fg = color_or(tk::get_global("DLGFGCOLOR"), {0, 0, 0});
-  d.frame = color_or(tk::stored(e, "FRAMECOLOR"), {0.47, 0.47, 0.47});
+                        color_or(tk::get_global("DLGBGCOLOR"), {0.90, 0.90, 0.90, 1}));
+  d.cell_fg = color_or(tk::stored(e, "FGCOLOR"), color_or(tk::get_global("TXTFGCOLOR"), {0, 0, 0, 1}));
+  d.title_fg = color_or(tk::get_global("DLGFGCOLOR"), {0, 0, 0, 1});
+  d.frame = color_or(tk::stored(e, "FRAMECOLOR"), {0.47, 0.47, 0.47, 1});
 
   int l1, l2, c1, c2;
   visible_range(m.lin, vscroll(m), page_h(m), l1, l2);
@@ -799,13 +798,13 @@ bool move_focus(Element& e, int l, int c) {
     show_cell(e, l, c);
     return true;
   }
-  if (tk::call(e, "leaveitem_cb", {m.focus_lin, m.focus_col}) == tk::IGNORE || !tk::alive(&e))
+  if (callback(e, "leaveitem_cb", {m.focus_lin, m.focus_col}) == tk::IGNORE || !tk::alive(&e))
     return false;
   m.focus_lin = l;
   m.focus_col = c;
   show_cell(e, l, c);
   repaint(e);
-  tk::call(e, "enteritem_cb", {l, c});
+  callback(e, "enteritem_cb", {l, c});
   return tk::alive(&e);
 }
 
@@ -820,7 +819,7 @@ bool start_edit(Element& e, const char* typed) {
   if (typed)
     if (tk::Mask* mask = cell_mask(e, l, c); mask && !mask->allows(typed)) return false;
   show_cell(e, l, c);
-  if (tk::call(e, "edition_cb", {l, c, 1, 0}) == tk::IGNORE || !tk::alive(&e)) return false;
+  if (callback(e, "edition_cb", {l, c, 1, 0}) == tk::IGNORE || !tk::alive(&e)) return false;
   m.edit_old = cell_value(e, l, c);
   if (!tk::alive(&e) || !m.area) return false;
   m.editing = true;
@@ -848,7 +847,7 @@ bool end_edit(Element& e, bool confirm, bool forced, bool refocus) {
   m.ending = true;
   const int l = m.edit_lin, c = m.edit_col;
   const std::string value = gtk_entry_get_text(GTK_ENTRY(m.entry));
-  const int r = tk::call(e, "edition_cb", {l, c, 0, confirm ? 1 : 0});
+  const int r = callback(e, "edition_cb", {l, c, 0, confirm ? 1 : 0});
   if (!tk::alive(&e)) return true;
   if (confirm && r == tk::IGNORE && !forced && m.area) {
     m.ending = false;
@@ -857,7 +856,7 @@ bool end_edit(Element& e, bool confirm, bool forced, bool refocus) {
   if (confirm && r == tk::DEFAULT && value != m.edit_old) {
     if (!m.callback_mode) store_cell(m, l, c, value.c_str());
     e.attrs["CELL_EDITED"] = "Yes";
-    tk::call(e, "value_edit_cb", {l, c, value.c_str()});
+    callback(e, "value_edit_cb", {l, c, value.c_str()});
     if (!tk::alive(&e)) return true;
     e.attrs.erase("CELL_EDITED");
   }
@@ -1021,10 +1020,10 @@ void clear_marked(Element& e) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   for (uint64_t k : keys) {
     const int l = key_lin(k), c = key_col(k);
-    if (tk::call(e, "edition_cb", {l, c, 1, 1}) == tk::IGNORE) continue;
+    if (callback(e, "edition_cb", {l, c, 1, 1}) == tk::IGNORE) continue;
     if (!tk::alive(&e)) return;
     if (!m.callback_mode) store_cell(m, l, c, nullptr);
-    tk::call(e, "value_edit_cb", {l, c, ""});
+    callback(e, "value_edit_cb", {l, c, ""});
     if (!tk::alive(&e)) return;
   }
   repaint(e);
@@ -1050,7 +1049,7 @@ std::string typed_text(int code) {
 // the code to treat, or 0 to drop the key.
 int action(Element& e, int code, bool edition, const std::string& value, bool has_value) {
   Matrix& m = mat(e);
-  const int r = tk::call(e, "action_cb", {code, m.focus_lin, m.focus_col, edition ? 1 : 0,
+  const int r = callback(e, "action_cb", {code, m.focus_lin, m.focus_col, edition ? 1 : 0,
                                           has_value ? value.c_str() : nullptr});
   if (!tk::alive(&e) || r == tk::IGNORE) return 0;
   if (r > 0 || r < tk::CONTINUE) return r;
@@ -1131,7 +1130,7 @@ gboolean on_area_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
   Element& e = *static_cast<Element*>(data);
   Matrix& m = mat(e);
   int code = tk::key_code(ev);
-  if (tk::has_callback(e, "action_cb")) {
+  if (has_handler(e, "action_cb")) {
     // Its value: the typed character, or the focus cell's text.
     std::string value = typed_text(code);
     bool has = !value.empty();
@@ -1160,7 +1159,7 @@ gboolean on_entry_key(GtkWidget* w, GdkEventKey* ev, gpointer data) {
     const size_t pb = static_cast<size_t>(g_utf8_offset_to_pointer(s, b) - s);
     value = value.substr(0, pa) + typed + value.substr(pb);
   }
-  const int code = tk::has_callback(e, "action_cb") ? action(e, orig, true, value, true) : orig;
+  const int code = has_handler(e, "action_cb") ? action(e, orig, true, value, true) : orig;
   if (!tk::alive(&e) || code == 0) return TRUE;
   const unsigned base = base_of(code);
   const bool ctrl = static_cast<unsigned>(code) & tk::KEY_CTRL;
@@ -1209,7 +1208,7 @@ gboolean on_entry_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
   // The focus left the matrix, not only its editor.
   GtkWidget* top = gtk_widget_get_toplevel(m.area);
   GtkWidget* f = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
-  if (f != m.area && f != m.entry) tk::call(e, "leaveitem_cb", {m.focus_lin, m.focus_col});
+  if (f != m.area && f != m.entry) callback(e, "leaveitem_cb", {m.focus_lin, m.focus_col});
   return FALSE;
 }
 
@@ -1218,7 +1217,7 @@ gboolean on_area_focus(GtkWidget*, GdkEventFocus* ev, gpointer data) {
   Matrix& m = mat(e);
   repaint(e);
   if (m.refocusing || m.editing || m.lin.count < 1 || m.col.count < 1) return FALSE;
-  tk::call(e, ev->in ? "enteritem_cb" : "leaveitem_cb", {m.focus_lin, m.focus_col});
+  callback(e, ev->in ? "enteritem_cb" : "leaveitem_cb", {m.focus_lin, m.focus_col});
   return FALSE;
 }
 
@@ -1232,7 +1231,9 @@ gboolean on_area_press(GtkWidget* w, GdkEventButton* ev, gpointer data) {
   if (!gtk_widget_has_focus(w)) gtk_widget_grab_focus(w);
   if (!tk::alive(&e) || !m.area) return TRUE;
   int l, c;
-  if (!hit(m, ev->x, ev->y, l, c)) return TRUE;
+  const bool on_cell = hit(m, ev->x, ev->y, l, c);
+  if (m.hooks && m.hooks->button(e, ev, on_cell ? l : -1, on_cell ? c : -1)) return TRUE;
+  if (!tk::alive(&e) || !m.area || !on_cell) return TRUE;
   const bool dbl = ev->type == GDK_2BUTTON_PRESS;
   if (ev->button == 1 && !dbl) {
     if (l > 0 && c > 0 && !move_focus(e, l, c)) return TRUE;
@@ -1244,12 +1245,19 @@ gboolean on_area_press(GtkWidget* w, GdkEventButton* ev, gpointer data) {
     start_edit(e, nullptr);
     if (!tk::alive(&e)) return TRUE;
   }
-  tk::call(e, "click_cb", {l, c, tk::button_status(ev).c_str()});
+  callback(e, "click_cb", {l, c, tk::button_status(ev).c_str()});
   return TRUE;
 }
 
 gboolean on_area_release(GtkWidget*, GdkEventButton* ev, gpointer data) {
-  if (ev->button == 1) mat(*static_cast<Element*>(data)).drag = Drag::NONE;
+  Element& e = *static_cast<Element*>(data);
+  Matrix& m = mat(e);
+  if (ev->button == 1) m.drag = Drag::NONE;
+  int l, c;
+  if (m.hooks && m.area) {
+    const bool on_cell = hit(m, ev->x, ev->y, l, c);
+    m.hooks->button(e, ev, on_cell ? l : -1, on_cell ? c : -1);
+  }
   return TRUE;
 }
 
@@ -1298,14 +1306,14 @@ void drop_out_of_range(Matrix& m) {
 
 void map(Element& e) {
   Matrix& m = mat(e);
-  m.lin.count = attr_int(e, "NUMLIN", 0);
-  m.col.count = attr_int(e, "NUMCOL", 0);
+  m.lin.count = tk::attr_int(e, "NUMLIN", 0);
+  m.col.count = tk::attr_int(e, "NUMCOL", 0);
   // The toolkit fixes the mode when the matrix maps: value_cb makes it
   // callback mode, read-only without value_edit_cb.
-  m.callback_mode = tk::has_callback(e, "value_cb");
+  m.callback_mode = has_handler(e, "value_cb");
   if (m.callback_mode) {
     m.cells.clear();
-    if (!tk::has_callback(e, "value_edit_cb")) e.attrs["READONLY"] = "YES";
+    if (!has_handler(e, "value_edit_cb")) e.attrs["READONLY"] = "YES";
   } else {
     drop_out_of_range(m);
   }
@@ -1443,7 +1451,7 @@ void focus_changed(Element& e, int old_l, int old_c) {
   m.focus_lin = std::clamp(m.focus_lin, 1, std::max(1, m.lin.count));
   m.focus_col = std::clamp(m.focus_col, 1, std::max(1, m.col.count));
   if (m.focus_lin != old_l || m.focus_col != old_c)
-    tk::call(e, "enteritem_cb", {m.focus_lin, m.focus_col});
+    callback(e, "enteritem_cb", {m.focus_lin, m.focus_col});
 }
 
 // NUMLIN/NUMCOL: cells past the new end go; mapped or not.
@@ -1848,5 +1856,21 @@ Element* check_matrix(lua_State* L) {
 }
 
 }  // namespace
+
+namespace tk {
+
+const ClassDef& matrix_class_def() { return matrix_class; }
+
+void set_matrix_hooks(Element& e, const MatrixHooks* hooks, std::unique_ptr<State> data) {
+  Matrix& m = mat(e);
+  m.hooks = hooks;
+  m.hook_data = std::move(data);
+}
+
+State* matrix_hook_data(Element& e) { return e.state ? mat(e).hook_data.get() : nullptr; }
+
+void matrix_show_cell(Element& e, int l, int c) { show_cell(e, l, c); }
+
+}  // namespace tk
 
 extern const tk::Module matrix_module{&matrix_class, nullptr};
