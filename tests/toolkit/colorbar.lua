@@ -40,13 +40,7 @@ end
 t.eq(c.preview_size, nil, "SHOW_PREVIEW=NO resets PREVIEW_SIZE")
 c:destroy()
 
-local log = {}
-local function note(...) log[#log + 1] = table.concat({...}, " ") end
-local function take()
-  local got = table.concat(log, "; ")
-  log = {}
-  return got
-end
+local note, take = t.recorder()
 
 -- Two rows of eight, the preview (60 pixels) at the left.
 local bar = iup.colorbar{orientation = "HORIZONTAL", num_parts = 2, show_secondary = "YES",

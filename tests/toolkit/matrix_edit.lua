@@ -6,13 +6,7 @@
 local t = require("testlib")
 t.deadline(50000)
 
-local log = {}
-local function note(...) log[#log + 1] = table.concat({...}, " ") end
-local function take()
-  local got = table.concat(log, "; ")
-  log = {}
-  return got
-end
+local note, take = t.recorder()
 
 local mat = iup.matrix{numlin = 5, numcol = 3, numlin_visible = 5, numcol_visible = 3,
                        ["0:1"] = "A", ["0:2"] = "B", ["0:3"] = "C", ["1:0"] = "one",

@@ -29,13 +29,7 @@ t.eq(ml.color1, "255 0 0", "COLORn")
 ml.color1 = "red"
 t.eq(ml.color1, "255 0 0", "COLORn refuses what is not a colour")
 
-local log = {}
-local function note(...) log[#log + 1] = table.concat({...}, " ") end
-local function take()
-  local got = table.concat(log, "; ")
-  log = {}
-  return got
-end
+local note, take = t.recorder()
 function ml:listclick_cb(l, c, status)
   note("click", l, c, iup.isbutton1(status) and "b1" or "-")
   if l == 4 then return iup.IGNORE end

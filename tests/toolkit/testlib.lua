@@ -97,6 +97,19 @@ function t.key(...)
   t.check(ok, "xdotool key failed: " .. out)
 end
 
+-- A log of what callbacks did: note(...) adds a line of its arguments;
+-- take() gives the lines so far, joined by "; ", and starts a new log.
+function t.recorder()
+  local log = {}
+  local function note(...) log[#log + 1] = table.concat({...}, " ") end
+  local function take()
+    local got = table.concat(log, "; ")
+    log = {}
+    return got
+  end
+  return note, take
+end
+
 -- Runs fn once a window titled `title` is on the screen and has the
 -- keyboard focus (polling, since a popup's window appears inside its own
 -- loop); a screenshot named `screenshot` is taken first when given.
