@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr wld::WldTexts kTexts = {"Could not open give path", "File is not a valid WLD file"};
 constexpr char kTooHighText[] = "this model can't have any more textures (id is 2 digits)";
 constexpr char kTooLowText[] = "invalid high id entry (must be -1 or more)";
 constexpr char kShortCodeText[] = "texture-set code must have 5 characters";
 
-// A copy forms at most the first 36 bytes of its body itself (the
-// largest body of a copied type); every field it replaces lies within them, the bitmap
-// name's file_name furthest out. The rest of a longer body is the source's.
+// A copy forms at most the first 36 bytes of its body itself (the largest
+// body of a copied type); every field it replaces lies within them, the
+// bitmap name's file_name furthest out. The rest of a longer body is the
+// source's.
 constexpr size_t kFileNameEnd = wld::bitmap_name_at::file_name + wld::bitmap_name_at::kFileNameSize;
 constexpr uint32_t kFormedBody = 36;
 
@@ -112,8 +112,8 @@ class SetCopier {
   }
 
   // The source's name with the new texture id at positions 5 and 6, as far
-  // as the name reaches there, and its NUL: for a name of the usual
-  // lengths (9, 16, 13) exactly its first 10, 17 or 14 bytes with bytes 5 and 6
+  // as the name reaches there, and its NUL: for a name of the usual lengths
+  // (9, 16, 13) exactly its first 10, 17 or 14 bytes with bytes 5 and 6
   // replaced; any other name keeps its length.
   int32_t AddNewName(const uint8_t* name, uint32_t length) {
     static constexpr uint8_t kNul = 0;
@@ -274,9 +274,9 @@ int CopyTextureSet(lua_State* L) {
     case CopyOutcome::kCopied:
       return 0;
     case CopyOutcome::kLoadFailed:
-      return wld::RaiseWldError(L, 1, outcome.load, kTexts);
+      return wld::RaiseWldError(L, 1, outcome.load, kQuenbyTexts);
     case CopyOutcome::kNotWld:
-      return luaL_argerror(L, 1, kTexts.not_wld);
+      return luaL_argerror(L, 1, kQuenbyTexts.not_wld);
     case CopyOutcome::kLookupFailed:
       return lua_error(L);
     case CopyOutcome::kIdTooHigh:

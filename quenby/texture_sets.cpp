@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr wld::WldTexts kTexts = {"Could not open give path", "File is not a valid WLD file"};
 
 // atoi over the at most two characters of a texture id, with the C locale's
 // blanks: the program's locale is the toolkit's, and must not change a code.
@@ -102,5 +101,5 @@ TextureSetCode MakeTextureSetCode(const char* name) {
 }
 
 int GetTextureSets(lua_State* L) {
-  return wld::ListWldFile<Listing>(L, PushTextureSets, 2, kTexts);
+  return wld::ListWldFile<Listing>(L, PushTextureSets, 2, kQuenbyTexts);
 }

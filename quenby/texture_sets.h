@@ -5,6 +5,8 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "wld/lua_error.h"
+
 // A texture name's texture-set code: the name's characters 0, 1, 2, 5 and 6
 // (model prefix, then texture id), where characters past the name's NUL
 // count as NUL, so that short names give a short code and nothing past the
@@ -17,6 +19,9 @@ struct TextureSetCode {
 };
 
 TextureSetCode MakeTextureSetCode(const char* name);
+
+// How both native functions word a file that does not load.
+inline constexpr wld::WldTexts kQuenbyTexts = {"Could not open give path", "File is not a valid WLD file"};
 
 // The new texture id that CopyTextureSet gives for a high id entry: the
 // entry plus one, in two digits. An entry that is not numeric counts as 0;

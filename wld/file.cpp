@@ -20,11 +20,24 @@ int OpenRegularFile(const char* path, int access, struct stat& info) {
   return fd;
 }
 
+// One call stays below what a single read or write may transfer.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+
+bool ReadAt(int fd, uint8_t* bytes, size_t n, off_t offset) {
+  while (n != 0) {
+    const ssize_t got = pread(fd, bytes, std::min(n, kLargestTransfer), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    n -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
 bool WriteAt(int fd, const uint8_t* bytes, size_t n, off_t offset) {
   while (n != 0) {
-    // One write stays below what a single call may transfer.
-    const size_t chunk = std::min<size_t>(n, size_t{1} << 30);
-    const ssize_t wrote = pwrite(fd, bytes, chunk, offset);
+    const ssize_t wrote = pwrite(fd, bytes, std::min(n, kLargestTransfer), offset);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes += wrote;

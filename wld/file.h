@@ -1,5 +1,6 @@
 // Files on disk, for every reader and writer of a WLD file: a path opened as
-// a regular file without ever waiting on it, and bytes written in full.
+// a regular file without ever waiting on it, and bytes read and written in
+// full.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,6 +17,10 @@ namespace wld {
 // waits for the other end, so the open does not block, anything but a
 // regular file is refused, and only then is the descriptor made blocking.
 int OpenRegularFile(const char* path, int access, struct stat& info);
+
+// Reads n bytes at offset of fd into bytes, resuming short reads. False
+// when a read fails or the file ends first.
+bool ReadAt(int fd, uint8_t* bytes, size_t n, off_t offset);
 
 // Writes the n bytes at offset of fd, resuming short writes. False at the
 // first write that fails (errno tells why); bytes before it may be written.

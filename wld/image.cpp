@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -27,35 +26,17 @@ void ScrambleBytes(uint8_t* bytes, uint32_t n) {
   for (; i < n; ++i) bytes[i] ^= string_table_key[i % 8];
 }
 
-namespace {
-
-// The file's whole content in one new block.
-bool ReadWhole(std::FILE* file, std::unique_ptr<uint8_t[]>& block, size_t& size) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return false;
-  const long length = std::ftell(file);
-  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-  size = static_cast<size_t>(length);
-  block.reset(new (std::nothrow) uint8_t[size]);
-  return block != nullptr && std::fread(block.get(), 1, size, file) == size;
-}
-
-}  // namespace
-
 WldError ReadWldImage(const char* path, WldImage& image) {
   // Only a regular file can be read whole: a folder opens, but its length
-  // and read mean nothing, and a named pipe would keep us waiting.
+  // and read mean nothing, and a named pipe would keep us waiting. Its
+  // length is the one that opening it found.
   struct stat info;
   const int fd = OpenRegularFile(path, O_RDONLY, info);
   if (fd < 0) return WldError::kCannotOpen;
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    close(fd);
-    return WldError::kCannotOpen;
-  }
-  std::unique_ptr<uint8_t[]> block;
-  size_t size = 0;
-  const bool whole = ReadWhole(file, block, size);
-  std::fclose(file);
+  const size_t size = static_cast<size_t>(info.st_size);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+  const bool whole = block != nullptr && ReadAt(fd, block.get(), size, 0);
+  close(fd);
   if (!whole) return WldError::kCannotOpen;
   return OpenWldImage(std::move(block), size, image);
 }

@@ -260,9 +260,13 @@ void Append(WldRewrite& rewrite, ByteBuffer& buffer, const void* bytes, size_t n
                                                                              : RewriteError::kOutOfMemory;
 }
 
+void ReleaseImage(WldImage& image) {
+  image.block.reset();
+  image.header = image.string_table = image.first_fragment = nullptr;
+}
+
 void ReleaseRewrite(WldRewrite& rewrite) {
-  rewrite.image.block.reset();
-  rewrite.image.header = rewrite.image.string_table = rewrite.image.first_fragment = nullptr;
+  ReleaseImage(rewrite.image);
   ReleaseByteBuffer(rewrite.strings);
   ReleaseByteBuffer(rewrite.kept);
   ReleaseByteBuffer(rewrite.added);
@@ -350,8 +354,7 @@ RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path) {
   std::memcpy(header, rewrite.image.header, kHeaderSize);
   WriteU32Le(header + header_at::fragment_count, rewrite.output_count);
   WriteU32Le(header + header_at::string_table_size, rewrite.strings.length);
-  rewrite.image.block.reset();
-  rewrite.image.header = rewrite.image.string_table = rewrite.image.first_fragment = nullptr;
+  ReleaseImage(rewrite.image);
 
   RewriteError error = rewrite.failure;
   if (error == RewriteError::kNone) {

@@ -290,16 +290,7 @@ TEST_F(LoadWLDTest, ListsOrRefusesEveryCorruptedFile) {
   const uint32_t words[] = {0, 1, 3, 4, 11, 12, 35, 36, 0x30, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
   int listed = 0;
   for (int round = 0; round < 2000; ++round) {
-    Bytes spoiled = file;
-    for (int changes = 1 + round % 3; changes > 0; --changes) {
-      const size_t at = random() % spoiled.size();
-      if (random() % 2 == 0 || at + 4 > spoiled.size()) {
-        spoiled[at] = static_cast<uint8_t>(random());
-      } else {
-        wld_test::SetU32(spoiled, at, words[random() % std::size(words)]);
-      }
-    }
-    const std::string result = List(spoiled);
+    const std::string result = List(wld_test::Corrupted(file, random, words, 1 + round % 3));
     if (result.starts_with("error:")) {
       ASSERT_EQ(kNotWld, result) << "round " << round;
     } else {

@@ -438,10 +438,7 @@ TEST_F(CopyTest, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
   wld_test::ChildOptions options;
   options.unprivileged = true;  // root may write any file
   const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
-    wld_test::LuaState child;
-    child.SetGlobal("CopyTextureSet", CopyTextureSet);
-    child.SetGlobal("path", path());
-    out = child.Run("CopyTextureSet(path, 'abc05', {}) return 'ok'");
+    out = CopyAgain("abc05");  // the child's own copy of the state
     return 0;
   });
   if (run.exit_code == wld_test::kChildCannotDrop) GTEST_SKIP() << "cannot run a child without privileges";
@@ -451,9 +448,6 @@ TEST_F(CopyTest, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
-// The failing write: a child under a file size limit that the new file
-// passes. The original stays byte for byte, no temporary file is left, and
-// the call raises.
 // A named pipe with no writer holds an ordinary open for ever: both calls
 // refuse it at once as a path that does not open (in a child that a time
 // limit ends, so that a hang fails here), and nothing is made beside it.
@@ -481,6 +475,9 @@ TEST_F(CopyTest, BothCallsRefuseANamedPipeWithoutWaitingForAWriter) {
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
+// The failing write: a child under a file size limit that the new file
+// passes. The original stays byte for byte, no temporary file is left, and
+// the call raises.
 TEST_F(CopyTest, AWriteThatFailsPartWayLeavesTheFileAndRaises) {
   WldBuilder wld;
   wld.AddFragment(0x22, Bytes(6000, 0x5A));
@@ -499,10 +496,7 @@ TEST_F(CopyTest, AWriteThatFailsPartWayLeavesTheFileAndRaises) {
     options.file_size_limit = file.size() + 1024;
     options.ignore_file_size_signal = ignore_signal;
     const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
-      wld_test::LuaState child;
-      child.SetGlobal("CopyTextureSet", CopyTextureSet);
-      child.SetGlobal("path", path());
-      out = child.Run("CopyTextureSet(path, 'abc05', {}) return 'ok'");
+      out = CopyAgain("abc05");  // the child's own copy of the state
       return 0;
     });
     EXPECT_EQ(0, run.signal);

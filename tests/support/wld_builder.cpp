@@ -32,6 +32,19 @@ void SetU32(Bytes& bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
+Bytes Corrupted(const Bytes& file, std::mt19937& random, std::span<const uint32_t> words, int changes) {
+  Bytes spoiled = file;
+  for (; changes > 0; --changes) {
+    const size_t at = random() % spoiled.size();
+    if (random() % 2 == 0 || at + 4 > spoiled.size()) {
+      spoiled[at] = static_cast<uint8_t>(random());
+    } else {
+      SetU32(spoiled, at, words[random() % words.size()]);
+    }
+  }
+  return spoiled;
+}
+
 Bytes BitmapNameBody(int32_t name_ref, std::string_view file_name) {
   Bytes body;
   PutI32(body, name_ref);

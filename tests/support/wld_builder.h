@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,11 @@ inline void PutI32(Bytes& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)
 void PutF32(Bytes& out, float v);
 uint32_t GetU32(const Bytes& bytes, size_t at);
 void SetU32(Bytes& bytes, size_t at, uint32_t v);
+
+// A copy of file with `changes` random corruptions, each a random byte or
+// one of `words` (sizes, counts and references that reach edges) at a
+// random place.
+Bytes Corrupted(const Bytes& file, std::mt19937& random, std::span<const uint32_t> words, int changes);
 
 // Bodies of the four known types, at their usual lengths (24, 16, 12, 36).
 // The words the tools do not interpret get distinct filler values.

@@ -48,16 +48,7 @@ end
 
 -- The cells a full draw may ask for: the ones in view and the titles.
 local in_view
-local function steps(list)
-  local i = 0
-  local function go()
-    i = i + 1
-    if not list[i] then return iup.CLOSE end
-    list[i]()
-    t.after(300, go)
-  end
-  t.after(400, go)
-end
+local function steps(list) t.steps(300, list, 400) end
 
 steps{
   function()

@@ -49,16 +49,7 @@ local function type_text(s) xdo("type --delay 40 '" .. s .. "'") end
 
 -- Runs the steps one after the other, each once the loop has handled the
 -- input of the one before.
-local function steps(list)
-  local i = 0
-  local function go()
-    i = i + 1
-    if not list[i] then return iup.CLOSE end
-    list[i]()
-    t.after(250, go)
-  end
-  t.after(300, go)
-end
+local function steps(list) t.steps(250, list, 300) end
 
 steps{
   -- A click on a cell: the matrix takes the focus (enteritem of the old

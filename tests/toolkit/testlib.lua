@@ -74,7 +74,7 @@ end
 -- Runs the functions one after the other, ms milliseconds apart, so that
 -- the input each one makes is handled before the next looks at it; the
 -- loop ends after the last.
-function t.steps(ms, fns)
+function t.steps(ms, fns, first_ms)
   local i = 0
   local function step()
     i = i + 1
@@ -82,7 +82,18 @@ function t.steps(ms, fns)
     fns[i]()
     t.after(ms, step)
   end
-  t.after(ms, step)
+  t.after(first_ms or ms, step)
+end
+
+-- Attribute round trips, a case being {element, attribute, value, read
+-- back}: the value is set (false resets it to nil, nil sets nothing) and
+-- the attribute read back.
+function t.round_trips(cases, when)
+  for i, c in ipairs(cases) do
+    local ih, field, value, want = c[1], c[2], c[3], c[4]
+    if value == false then ih[field] = nil elseif value ~= nil then ih[field] = value end
+    t.eq(ih[field], want, when .. " case " .. i .. " (" .. field .. ")")
+  end
 end
 
 -- Real typing (XTEST) into the window with the focus: t.type types a text,

@@ -44,13 +44,7 @@ local after_map = {
   {txt, "maskcasei", "YES", "YES"},
   {txt, "value", "", ""},
 }
-local function round_trips(cases, when)
-  for i, c in ipairs(cases) do
-    local ih, field, value, want = c[1], c[2], c[3], c[4]
-    if value == false then ih[field] = nil elseif value ~= nil then ih[field] = value end
-    t.eq(ih[field], want, when .. " case " .. i .. " (" .. field .. ")")
-  end
-end
+local round_trips = t.round_trips
 round_trips(before_map, "unmapped")
 t.eq(iup.GetClassName(ml), "multiline", "multiline class")
 t.eq(iup.GetClassName(mt), "text", "text with MULTILINE")

@@ -237,14 +237,14 @@ bool parse_color(const char* v, GdkRGBA& c) {
 }
 
 PangoFontDescription* parse_font(const char* font, bool* underline, bool* strikeout) {
-  const std::string spec = from_old_name(font ? font : "");
+  const std::string described = from_old_name(font ? font : "");
   // The face list ends at the comma; Pango reads the rest but for
   // Underline and Strikeout, which are not its words, and sizes in pixels,
   // which it writes "12px" where the toolkit writes -12.
-  const size_t comma = spec.find(',');
-  std::string pango = comma == std::string::npos ? "" : spec.substr(0, comma + 1);
+  const size_t comma = described.find(',');
+  std::string pango = comma == std::string::npos ? "" : described.substr(0, comma + 1);
   bool u = false, s = false;
-  for (const std::string& w : words(comma == std::string::npos ? spec : spec.substr(comma + 1))) {
+  for (const std::string& w : words(comma == std::string::npos ? described : described.substr(comma + 1))) {
     if (strcasecmp(w.c_str(), "Underline") == 0)
       u = true;
     else if (strcasecmp(w.c_str(), "Strikeout") == 0)

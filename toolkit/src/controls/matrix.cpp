@@ -403,25 +403,25 @@ void set_adjustment(TkMatrixArea* a, GtkAdjustment** slot, GtkAdjustment* adj) {
   if (a->owner && gtk_widget_get_realized(GTK_WIDGET(a))) configure_adjustments(a);
 }
 
-void area_set_property(GObject* o, guint id, const GValue* v, GParamSpec* spec) {
+void area_set_property(GObject* o, guint id, const GValue* v, GParamSpec* pspec) {
   auto* a = reinterpret_cast<TkMatrixArea*>(o);
   switch (id) {
     case PROP_HADJUSTMENT: set_adjustment(a, &a->hadj, GTK_ADJUSTMENT(g_value_get_object(v))); break;
     case PROP_VADJUSTMENT: set_adjustment(a, &a->vadj, GTK_ADJUSTMENT(g_value_get_object(v))); break;
     case PROP_HSCROLL_POLICY: a->hpolicy = g_value_get_enum(v); break;
     case PROP_VSCROLL_POLICY: a->vpolicy = g_value_get_enum(v); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(o, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(o, id, pspec);
   }
 }
 
-void area_get_property(GObject* o, guint id, GValue* v, GParamSpec* spec) {
+void area_get_property(GObject* o, guint id, GValue* v, GParamSpec* pspec) {
   auto* a = reinterpret_cast<TkMatrixArea*>(o);
   switch (id) {
     case PROP_HADJUSTMENT: g_value_set_object(v, a->hadj); break;
     case PROP_VADJUSTMENT: g_value_set_object(v, a->vadj); break;
     case PROP_HSCROLL_POLICY: g_value_set_enum(v, static_cast<gint>(a->hpolicy)); break;
     case PROP_VSCROLL_POLICY: g_value_set_enum(v, static_cast<gint>(a->vpolicy)); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(o, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(o, id, pspec);
   }
 }
 
