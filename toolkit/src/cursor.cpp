@@ -54,7 +54,7 @@ void apply(GtkWidget* w) {
   GdkCursor* cursor = cursor_for(display, static_cast<const char*>(g_object_get_data(G_OBJECT(w), CURSOR_KEY)));
   gdk_window_set_cursor(window, cursor);
   if (cursor) g_object_unref(cursor);
-  gdk_display_flush(display);
+  gdk_display_sync(display);
 }
 
 void on_realize(GtkWidget* w, gpointer) { apply(w); }

@@ -147,9 +147,11 @@ const char* const AXIS_NAMES[2][6] = {
     {"YMIN", "YMAX", "DY", "POSY", "LINEY", "YAUTOHIDE"},
 };
 
+// LINEX or LINEY, a tenth of the page when unset.
 double line_step(Element& e, int axis) {
-  const double page = tk::attr_double(e, AXIS_NAMES[axis][2], 0.1);
-  return tk::attr_double(e, AXIS_NAMES[axis][4], page / 10);
+  double step;
+  if (tk::to_double(tk::stored(e, AXIS_NAMES[axis][4]), step)) return step;
+  return tk::attr_double(e, AXIS_NAMES[axis][2], 0.1) / 10;
 }
 
 // The position kept within MIN..MAX-D.
@@ -173,8 +175,10 @@ void configure(Element& e, int axis) {
   const char* const* n = AXIS_NAMES[axis];
   const double min = tk::attr_double(e, n[0], 0), max = tk::attr_double(e, n[1], 1);
   const double page = std::max(0.0, tk::attr_double(e, n[2], 0.1));
+  const double pos = clamp_position(e, axis, position(e, axis));
+  store_position(e, axis, pos);
   ++c.quiet;
-  gtk_adjustment_configure(adj, clamp_position(e, axis, position(e, axis)), min, max, line_step(e, axis), page, page);
+  gtk_adjustment_configure(adj, pos, min, max, line_step(e, axis), page, page);
   --c.quiet;
   const bool hide = tk::is_yes(tk::get_attribute(e, n[5])) && page >= max - min;
   gtk_widget_set_visible(c.bar[axis], !hide);
@@ -379,19 +383,17 @@ bool set_expand(Element& e, const char*) {
   return true;
 }
 
-// A number of a scroll bar (or its AUTOHIDE): kept, and the bar follows.
-// POSX and POSY are kept within the range.
+// A number of a scroll bar (or its AUTOHIDE): kept, and a bar follows.
+// A bar keeps POSX and POSY within the range (before the map the order in
+// which a script sets them does not matter).
 template <int Axis, int Which>
 bool set_scroll(Element& e, const char* v) {
   double d = 0;
-  const char* name = AXIS_NAMES[Axis][Which];
   if (v && Which != 5 && !tk::to_double(v, d)) return false;
-  if (!v)
-    e.attrs.erase(name);
-  else if (Which == 3)
-    store_position(e, Axis, clamp_position(e, Axis, d));
+  if (v)
+    e.attrs[AXIS_NAMES[Axis][Which]] = v;
   else
-    e.attrs[name] = v;
+    e.attrs.erase(AXIS_NAMES[Axis][Which]);
   if (e.state) configure(e, Axis);
   return false;
 }
