@@ -2,7 +2,7 @@
 -- pixel: in an iup.canvas's action, in a matrix's draw_cb and in a cells'
 -- draw_cb. y grows upward from the bottom row, boxes include their edges,
 -- lines both end points; attributes (line style, hatch, pattern, clipping,
--- world coordinates, text alignment) change what lands where.
+-- world coordinates, text alignment, antialiasing) change what lands where.
 local t = require("testlib")
 t.deadline(30000)
 require("cdlua")
@@ -79,6 +79,14 @@ function cnv:action()
   c:Foreground(cd.GREEN)
   c:wBox(0, 0.5, 0, 0.5)
   boxes.world = {c:wWorld2Canvas(0.5, 0.5)}
+  -- Shapes are aliased unless ANTIALIAS is on.
+  c:wViewport(0, W - 1, 0, H - 1)
+  c:Foreground(cd.BLACK)
+  c:Line(180, 120, 230, 145)
+  c:SetAttribute("ANTIALIAS", "1")
+  boxes.antialias = c:GetAttribute("ANTIALIAS")
+  c:Line(240, 120, 290, 145)
+  c:SetAttribute("ANTIALIAS", "0")
 end
 
 -- A matrix whose cell 2:2 the script paints, and cells as a checkerboard.
@@ -144,6 +152,19 @@ t.after(500, function()
         {100, 180, WHITE}}, "clip area")
   same({{140, 150, "#00FF00"}, {150, 160, "#00FF00"}, {152, 155, WHITE}, {145, 162, WHITE}}, "world box")
   t.eq(table.concat(boxes.world, ","), "150,160", "wWorld2Canvas")
+  local function greys(x1)
+    local n = 0
+    for y = 120, 145 do
+      for x = x1, x1 + 50 do
+        local p = at(x, y)
+        if p ~= WHITE and p ~= "#000000" then n = n + 1 end
+      end
+    end
+    return n
+  end
+  t.eq(boxes.antialias, "1", "GetAttribute ANTIALIAS")
+  t.eq(greys(180), 0, "an aliased line is black and white only")
+  t.check(greys(240) > 20, "an antialiased one has greys")
   -- Text: dark pixels inside the box the canvas reported, none beside it.
   local function dark(c) return c ~= WHITE and tonumber(c:sub(2, 3), 16) < 128 end
   local function ink(x1, y1, x2, y2) return shot:count(ox + x1, oy + H - 1 - y2, ox + x2, oy + H - 1 - y1, dark) end

@@ -58,6 +58,10 @@ struct Point {
 // What SaveState would keep: the attributes that the primitives use.
 struct State {
   Color foreground = BLACK, background = WHITE;
+  // Shapes are drawn without antialiasing, as the library's base drivers
+  // draw them (and several times faster); text always has it. The
+  // ANTIALIAS attribute turns it on.
+  bool antialias = false;
   int write_mode = REPLACE;
   int line_style = CONTINUOUS, line_width = 1, line_join = MITER, line_cap = CAPFLAT;
   std::vector<double> dashes;  // CUSTOM, in pixels

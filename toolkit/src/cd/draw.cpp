@@ -64,7 +64,7 @@ void polygon_path(cairo_t* cr, const std::vector<Point>& pts, int h) {
 
 void apply_clip(const Canvas& c, cairo_t* cr, int w, int h) {
   if (c.s.clip_mode == CLIPAREA) {
-    double a[4];
+    double a[4] = {};
     area_of(c, w, h, a);
     const double cw = a[1] - a[0] + 1, ch = a[3] - a[2] + 1;
     if (cw > 0 && ch > 0)
@@ -79,8 +79,9 @@ void apply_clip(const Canvas& c, cairo_t* cr, int w, int h) {
   }
 }
 
-// One primitive's hold on what a canvas draws on: the cairo state saved and
-// the clipping applied until it ends. False when the canvas draws nowhere.
+// One primitive's hold on what a canvas draws on: the cairo state saved,
+// antialiasing as the canvas has it and the clipping applied until it ends.
+// False when the canvas draws nowhere.
 class Draw {
  public:
   explicit Draw(Canvas& c) : c_(c) {
@@ -90,6 +91,7 @@ class Draw {
     }
     cairo_save(cr);
     cairo_new_path(cr);
+    cairo_set_antialias(cr, c.s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     apply_clip(c, cr, w, h);
   }
   ~Draw() {
@@ -614,7 +616,7 @@ void viewport(Canvas& c, double v[4]) {
 }
 
 void world_scale(Canvas& c, double& sx, double& sy) {
-  double w[4], v[4];
+  double w[4] = {}, v[4] = {};
   window(c, w);
   viewport(c, v);
   sx = w[1] != w[0] ? (v[1] - v[0]) / (w[1] - w[0]) : 1;
@@ -622,7 +624,7 @@ void world_scale(Canvas& c, double& sx, double& sy) {
 }
 
 void world_to_canvas(Canvas& c, double xw, double yw, double& x, double& y) {
-  double w[4], v[4], sx, sy;
+  double w[4] = {}, v[4] = {}, sx, sy;
   window(c, w);
   viewport(c, v);
   world_scale(c, sx, sy);
@@ -631,7 +633,7 @@ void world_to_canvas(Canvas& c, double xw, double yw, double& x, double& y) {
 }
 
 void canvas_to_world(Canvas& c, double x, double y, double& xw, double& yw) {
-  double w[4], v[4], sx, sy;
+  double w[4] = {}, v[4] = {}, sx, sy;
   window(c, w);
   viewport(c, v);
   world_scale(c, sx, sy);

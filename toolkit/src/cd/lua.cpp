@@ -325,6 +325,23 @@ int l_pattern(lua_State* L) {
   return 0;
 }
 
+// The driver attributes: ANTIALIAS ("1" or "0") is the one there is; others
+// are ignored, as the library ignores what a driver does not have.
+int l_setattribute(lua_State* L) {
+  Canvas& c = check_canvas(L, 1);
+  const char* name = luaL_checkstring(L, 2);
+  const char* value = luaL_optstring(L, 3, nullptr);
+  if (std::strcmp(name, "ANTIALIAS") == 0 && value) c.s.antialias = std::strcmp(value, "0") != 0;
+  return 0;
+}
+
+int l_getattribute(lua_State* L) {
+  Canvas& c = check_canvas(L, 1);
+  if (std::strcmp(luaL_checkstring(L, 2), "ANTIALIAS") != 0) return 0;
+  lua_pushstring(L, c.s.antialias ? "1" : "0");
+  return 1;
+}
+
 // --- Polygons, control, size and the y axis -------------------------------------
 
 int l_begin(lua_State* L) {
@@ -472,6 +489,8 @@ const luaL_Reg methods[] = {
     {"GetFont", l_getfont},
     {"NativeFont", l_nativefont},
     {"Pattern", l_pattern},
+    {"SetAttribute", l_setattribute},
+    {"GetAttribute", l_getattribute},
     {"Begin", l_begin},
     {"End", l_end},
     {"Clear", l_clear},
