@@ -72,7 +72,10 @@ t.steps(250, {
     local w, h = kept:GetSize()
     t.eq(w + h, 0, "a draw callback's canvas kept past its callback has no size")
     kept:Box(0, 10, 0, 10)  -- and draws nowhere
-    -- Outside the action: shown at the next loop step.
+    -- Outside the action: shown at the next loop step. (An ellipse too
+    -- thin for cairo to draw is skipped, and the canvas goes on drawing.)
+    c:wWindow(0, 1, 0, 1)
+    c:wArc(0.5, 0.5, 1e-170, 1e-170, 0, 360)
     c:Foreground(cd.BLUE)
     c:Box(0, 49, 0, 39)
     db:Foreground(cd.GREEN)

@@ -240,9 +240,12 @@ void fill(const State& s, cairo_t* cr, int h) {
 }
 
 // Adds an elliptic arc to the path, counter-clockwise from a1 to a2 (an a2
-// below a1 goes round once more). False when the ellipse is empty.
+// below a1 goes round once more). False when the ellipse is empty or too
+// large to draw: a scale that cairo cannot invert would leave the context
+// unusable, also for the control whose context a draw callback's canvas is.
 bool arc_path(cairo_t* cr, double cx, double cy, double w, double h, double a1, double a2) {
-  if (!(w > 0 && h > 0)) return false;
+  constexpr double smallest = 1e-3, largest = 1e7;
+  if (!(w >= smallest && h >= smallest && w <= largest && h <= largest)) return false;
   double span = a2 - a1;
   if (span < 0) span = std::fmod(span, 360.0) + 360;
   span = std::min(span, 360.0);

@@ -76,6 +76,10 @@ class DoubleBuffer : public Canvas {
     if (!image_ || fw != width_ || fh != height_) {
       free_image();
       image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, fw, fh);
+      if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
+        free_image();
+        return ERROR;
+      }
       width_ = fw;
       height_ = fh;
       clear(*this);

@@ -115,7 +115,9 @@ const Primitive primitives[] = {
 };
 
 // Reads the numbers of `spec` from argument `first` on into a, as pixels.
-void read_coords(lua_State* L, Canvas& c, const char* spec, bool world, int first, double* a) {
+// False when world coordinates fall outside what a number holds: the
+// primitive is then not drawn.
+bool read_coords(lua_State* L, Canvas& c, const char* spec, bool world, int first, double* a) {
   const int n = static_cast<int>(std::strlen(spec));
   for (int i = 0; i < n; ++i) a[i] = check_number(L, first + i);
   double ox = 0, oy = 0, sx = 1, sy = 1;
@@ -131,7 +133,9 @@ void read_coords(lua_State* L, Canvas& c, const char* spec, bool world, int firs
       case 'h': a[i] = world ? a[i] * sy : std::nearbyint(a[i]); break;
       default: break;
     }
+    if (!std::isfinite(a[i])) return false;
   }
+  return true;
 }
 
 // Upvalues: the Primitive, and whether the call is in world coordinates.
@@ -140,16 +144,16 @@ int l_primitive(lua_State* L) {
   const bool world = lua_toboolean(L, lua_upvalueindex(2));
   Canvas& c = check_canvas(L, 1);
   double a[6];
-  read_coords(L, c, p->args, world, 2, a);
-  p->draw(c, a);
+  if (read_coords(L, c, p->args, world, 2, a)) p->draw(c, a);
   return 0;
 }
 
 int pixel_call(lua_State* L, bool world) {
   Canvas& c = check_canvas(L, 1);
   double a[2];
-  read_coords(L, c, "xy", world, 2, a);
-  pixel(c, a[0], a[1], check_color(L, 4));
+  const bool ok = read_coords(L, c, "xy", world, 2, a);
+  const Color color = check_color(L, 4);
+  if (ok) pixel(c, a[0], a[1], color);
   return 0;
 }
 int l_pixel(lua_State* L) { return pixel_call(L, false); }
@@ -158,8 +162,9 @@ int l_wpixel(lua_State* L) { return pixel_call(L, true); }
 int text_call(lua_State* L, bool world) {
   Canvas& c = check_canvas(L, 1);
   double a[2];
-  read_coords(L, c, "xy", world, 2, a);
-  text(c, a[0], a[1], luaL_checkstring(L, 4));
+  const bool ok = read_coords(L, c, "xy", world, 2, a);
+  const char* s = luaL_checkstring(L, 4);
+  if (ok) text(c, a[0], a[1], s);
   return 0;
 }
 int l_text(lua_State* L) { return text_call(L, false); }
@@ -173,7 +178,7 @@ void box_to_world(Canvas& c, double b[4]) {
 
 int text_box_call(lua_State* L, bool world) {
   Canvas& c = check_canvas(L, 1);
-  double a[2], b[4];
+  double a[2] = {0, 0}, b[4];
   read_coords(L, c, "xy", world, 2, a);
   text_box(c, a[0], a[1], luaL_checkstring(L, 4), b);
   if (world) box_to_world(c, b);

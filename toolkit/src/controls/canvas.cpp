@@ -129,11 +129,12 @@ void present(tk::CanvasPixels& p) {
 }
 
 gboolean present_later(gpointer data) {
-  auto* weak = static_cast<std::weak_ptr<tk::CanvasPixels>*>(data);
-  if (const std::shared_ptr<tk::CanvasPixels> p = weak->lock()) present(*p);
-  delete weak;
+  if (const std::shared_ptr<tk::CanvasPixels> p = static_cast<std::weak_ptr<tk::CanvasPixels>*>(data)->lock())
+    present(*p);
   return G_SOURCE_REMOVE;
 }
+
+void free_weak(gpointer data) { delete static_cast<std::weak_ptr<tk::CanvasPixels>*>(data); }
 
 void redraw_now(Element& e) {
   const std::shared_ptr<tk::CanvasPixels> p = canvas(e).pixels;
@@ -481,7 +482,7 @@ void show_pixels(CanvasPixels& p) {
   p.show_pending = true;
   // The pixels may be gone when the loop gets there.
   auto* weak = new std::weak_ptr<CanvasPixels>(p.weak_from_this());
-  g_idle_add_full(G_PRIORITY_HIGH_IDLE, present_later, weak, nullptr);
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, present_later, weak, free_weak);
 }
 
 }  // namespace tk
