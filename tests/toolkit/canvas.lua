@@ -50,10 +50,7 @@ local button = iup.button{title = "elsewhere"}
 local dlg = iup.dialog{iup.hbox{cnv, iup.vbox{plain, button}, sb, vert; margin = "10x10", gap = 10}; title = "canvas"}
 dlg:showxy(40, 40)
 
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, "xdotool " .. args .. ": " .. out)
-end
+local xdo = t.xdo
 local function screen(ih, x, y)
   local sx, sy = ih.screenposition:match("^(-?%d+),(-?%d+)$")
   return string.format("%d %d", sx + x, sy + y)

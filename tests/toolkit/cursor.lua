@@ -9,10 +9,7 @@ local function cursor()
   t.check(ok, "cursor image: " .. out)
   return out:match("%S+")
 end
-local function point_at(ih)
-  local out, ok = t.sh(string.format("xdotool mousemove %d %d", t.centre(ih)))
-  t.check(ok, out)
-end
+local function point_at(ih) t.xdo(string.format("mousemove %d %d", t.centre(ih))) end
 
 local cnv = iup.canvas{rastersize = "80x80", expand = "NO", cursor = "CROSS"}
 local label = iup.label{title = "the dialog", rastersize = "120x80"}

@@ -96,6 +96,12 @@ function t.round_trips(cases, when)
   end
 end
 
+-- Runs xdotool with the given arguments ("mousemove 10 20 click 1").
+function t.xdo(args)
+  local out, ok = t.sh("xdotool " .. args)
+  t.check(ok, "xdotool " .. args .. ": " .. out)
+end
+
 -- Real typing (XTEST) into the window with the focus: t.type types a text,
 -- t.key presses keys by their X names ("BackSpace", "ctrl+v", "Return").
 function t.type(text)

@@ -596,27 +596,28 @@ void clip_area(Canvas& c, double area[4]) {
 
 // --- World coordinates -------------------------------------------------------------
 
-void window(Canvas& c, double w[4]) {
-  if (c.s.window_set) {
-    std::copy(c.s.window, c.s.window + 4, w);
+namespace {
+
+// The window or the viewport as set, else its default: the canvas's size in
+// millimetres, or all its pixels.
+void world_rect(Canvas& c, bool pixels, double r[4]) {
+  if (pixels ? c.s.viewport_set : c.s.window_set) {
+    const double* set = pixels ? c.s.viewport : c.s.window;
+    std::copy(set, set + 4, r);
     return;
   }
   int pw, ph;
   double wmm, hmm;
   size(c, pw, ph, wmm, hmm);
-  w[0] = 0, w[1] = wmm, w[2] = 0, w[3] = hmm;
+  r[0] = r[2] = 0;
+  r[1] = pixels ? pw - 1 : wmm;
+  r[3] = pixels ? ph - 1 : hmm;
 }
 
-void viewport(Canvas& c, double v[4]) {
-  if (c.s.viewport_set) {
-    std::copy(c.s.viewport, c.s.viewport + 4, v);
-    return;
-  }
-  int pw, ph;
-  double wmm, hmm;
-  size(c, pw, ph, wmm, hmm);
-  v[0] = 0, v[1] = pw - 1, v[2] = 0, v[3] = ph - 1;
-}
+}  // namespace
+
+void window(Canvas& c, double w[4]) { world_rect(c, false, w); }
+void viewport(Canvas& c, double v[4]) { world_rect(c, true, v); }
 
 void world_scale(Canvas& c, double& sx, double& sy) {
   double w[4] = {}, v[4] = {};
