@@ -45,9 +45,17 @@ local vert_actions, vert_size = 0, nil
 local vert = iup.canvas{rastersize = "60x60", border = "NO", expand = "NO", scrollbar = "VERTICAL", dy = 1}
 function vert:action() vert_actions = vert_actions + 1 end
 function vert:resize_cb(w, h) vert_size = {w, h} end
+-- A canvas whose page is its size: once the canvas is larger than the
+-- range, resize_cb hides both bars.
+local fit = iup.canvas{rastersize = "120x100", border = "NO", expand = "NO", scrollbar = "YES", xmax = 300, ymax = 200}
+function fit:resize_cb(w, h)
+  self.dx = w
+  self.dy = h
+end
 local button = iup.button{title = "elsewhere"}
 
-local dlg = iup.dialog{iup.hbox{cnv, iup.vbox{plain, button}, sb, vert; margin = "10x10", gap = 10}; title = "canvas"}
+local dlg = iup.dialog{iup.hbox{cnv, iup.vbox{plain, button}, sb, vert, fit; margin = "10x10", gap = 10};
+                       title = "canvas"}
 dlg:showxy(40, 40)
 
 local xdo = t.xdo
@@ -106,6 +114,12 @@ t.steps(250, {
             "the bar shows when DY no longer covers the range, and resize_cb sees the area narrow")
     t.eq(vert.posy, "0.05", "LINEY is a tenth of DY")
     t.check(vert_actions >= 2, "without scroll_cb scrolling redraws")
+    t.check(fit.drawsize ~= "120x100", "bars shown while the page is smaller than the range")
+    fit.rastersize = "320x220"
+    iup.Refresh(dlg)
+  end,
+  function()
+    t.eq(fit.drawsize, "320x220", "bars that resize_cb hides give the area their room")
   end,
 })
 iup.MainLoop()

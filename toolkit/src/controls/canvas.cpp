@@ -48,6 +48,7 @@ struct Canvas : tk::State {
   GtkAdjustment* adj[2] = {nullptr, nullptr};
   int op[2] = {SBPOSH, SBPOSV};  // what the user last did with each bar
   int quiet = 0;                 // the program moves a bar: no scroll_cb
+  bool allocating = false;       // resize_cb runs within GTK's size allocation
   std::shared_ptr<tk::CanvasPixels> pixels;
 };
 
@@ -167,6 +168,11 @@ void store_position(Element& e, int axis, double pos) {
   e.attrs[AXIS_NAMES[axis][3]] = tk::ret_printf("%.15g", pos);
 }
 
+gboolean relayout_later(gpointer widget) {
+  gtk_widget_queue_resize(GTK_WIDGET(widget));
+  return G_SOURCE_REMOVE;
+}
+
 // Gives a bar the attributes' range, page, step and position; a bar whose
 // page covers the range hides when AUTOHIDE is on.
 void configure(Element& e, int axis) {
@@ -181,8 +187,14 @@ void configure(Element& e, int axis) {
   ++c.quiet;
   gtk_adjustment_configure(adj, pos, min, max, line_step(e, axis), page, page);
   --c.quiet;
-  const bool hide = tk::is_yes(tk::get_attribute(e, n[5])) && page >= max - min;
-  gtk_widget_set_visible(c.bar[axis], !hide);
+  const bool show = !(tk::is_yes(tk::get_attribute(e, n[5])) && page >= max - min);
+  if (gtk_widget_get_visible(c.bar[axis]) == show) return;
+  gtk_widget_set_visible(c.bar[axis], show);
+  // Within an allocation (resize_cb setting DX) GTK would not lay the bars
+  // out again; it does once the allocation is over.
+  if (c.allocating)
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, relayout_later, g_object_ref(gtk_widget_get_parent(c.bar[axis])),
+                    g_object_unref);
 }
 
 void scrolled(Element& e, int axis, int op) {
@@ -290,7 +302,9 @@ void on_allocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   const std::shared_ptr<tk::CanvasPixels> p = canvas(e).pixels;
   if (!p || (p->surface && a->width == p->width && a->height == p->height)) return;
   fit_pixels(e, *p);
+  canvas(e).allocating = true;
   tk::call(e, "resize_cb", {a->width, a->height});
+  if (tk::alive(&e) && e.state) canvas(e).allocating = false;
 }
 
 // --- Map and unmap ------------------------------------------------------------------------
