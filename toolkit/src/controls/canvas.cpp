@@ -8,6 +8,7 @@
 // scroll bars carry the script's own units (XMIN..XMAX, DX the page) and
 // report to scroll_cb; mouse, wheel, key, crossing and focus events go to
 // their callbacks with coordinates in pixels from the top-left corner.
+#include "binding.h"
 #include "callback.h"
 #include "canvas.h"
 #include "canvas_pixels.h"
@@ -16,13 +17,9 @@
 #include "keys.h"
 #include "mouse_status.h"
 
-#include <lua5.1/lua.hpp>
-
-#include "binding.h"
-
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 namespace tk {
@@ -56,8 +53,6 @@ Canvas& canvas(Element& e) {
   if (!e.state) e.state = std::make_unique<Canvas>();
   return e.data<Canvas>();
 }
-
-bool is_canvas(const Element& e);
 
 // --- Pixels and drawing --------------------------------------------------------
 
