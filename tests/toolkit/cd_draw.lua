@@ -54,6 +54,11 @@ function cnv:action()
   c:TextAlignment(cd.EAST)
   c:Text(290, 80, "Right")
   boxes.east = {c:GetTextBox(290, 80, "Right")}
+  c:TextAlignment(cd.BASE_LEFT)
+  c:TextOrientation(90)
+  c:Text(240, 90, "Up")
+  boxes.up = {c:GetTextBox(240, 90, "Up")}
+  c:TextOrientation(0)
   -- A horizontal hatch in black over an opaque yellow background.
   c:Background(cd.YELLOW)
   c:BackOpacity(cd.OPAQUE)
@@ -178,6 +183,12 @@ t.after(500, function()
   t.check(math.abs(b[3] + b[4] - 160) <= 1, "EAST text centred on y: " .. table.concat(b, ","))
   t.check(ink(b[1], b[3], b[2], b[4]) > 20, "right-aligned text drawn")
   t.eq(ink(b[2] + 1, b[3], b[2] + 6, b[4]), 0, "nothing right of it")
+  b = boxes.up
+  t.eq(b[3], 90, "turned text rises from its reference point")
+  t.check(b[4] - b[3] > b[2] - b[1], "and stands upright: " .. table.concat(b, ","))
+  t.check(ink(b[1], b[3], b[2], b[4]) > 10, "turned text drawn in its box")
+  t.eq(ink(b[1] - 4, b[3] - 4, b[2] + 4, b[3] - 1) + ink(b[2] + 1, b[3], b[2] + 4, b[4]), 0,
+       "nothing below or right of it")
 
   -- The matrix's cell: its rectangle with y upward in the matrix's area.
   local mx, my = origin(mat)

@@ -51,6 +51,21 @@ t.eq(table.concat({c:GetSize()}, ",", 1, 2), "100,80", "GetSize")
 t.eq(c:UpdateYAxis(0), 79, "UpdateYAxis turns the bottom row into the last one from the top")
 t.eq(c:InvertYAxis(79), 0, "InvertYAxis")
 
+-- Fonts: NativeFont takes the toolkit's form and sets what Font sets.
+t.eq(c:NativeFont("Courier, Bold 14"), "System, 12", "NativeFont answers the previous font")
+t.eq(table.concat({c:GetFont()}, ","), "Courier," .. cd.BOLD .. ",14", "GetFont after NativeFont")
+c:Font("Times", cd.ITALIC + cd.UNDERLINE, -20)
+t.eq(c:NativeFont(), "Times, Italic Underline -20", "NativeFont of a Font in pixels")
+local w, h = c:GetTextSize("Hello")
+t.check(h >= 20 and h < 30 and w > 30, "a 20-pixel font's text size: " .. w .. "x" .. h)
+-- Turned a quarter, the text's box stands upright.
+c:TextAlignment(cd.BASE_LEFT)
+c:TextOrientation(90)
+local x1, x2, y1, y2 = c:GetTextBox(50, 10, "Hello")
+t.eq((x2 - x1 + 1) .. "x" .. (y2 - y1 + 1), h .. "x" .. w, "a turned text's box")
+t.check(y1 == 10 and x1 < 50 and x2 >= 50, "it rises from the reference point: " .. table.concat({x1, x2, y1, y2}, ","))
+t.eq(c:TextOrientation(0), 90, "TextOrientation answers the previous angle")
+
 local argument_cases = {
   {"number expected", c.Line, c, "a", 0, 1, 1},
   {"finite number", c.Box, c, 0 / 0, 1, 0, 1},

@@ -544,9 +544,10 @@ void text(Canvas& c, double x, double y, const char* s) {
   double dx, dy;
   int w, h;
   text_offset(c, l, dx, dy, w, h);
-  cairo_translate(d.cr, std::floor(x), d.h - 1 - std::floor(y));
+  // Turned about the reference pixel's centre.
+  cairo_translate(d.cr, std::floor(x) + 0.5, d.h - 1 - std::floor(y) + 0.5);
   if (c.s.text_orientation != 0) cairo_rotate(d.cr, -c.s.text_orientation * PI / 180);
-  cairo_move_to(d.cr, dx, dy);
+  cairo_move_to(d.cr, dx - 0.5, dy - 0.5);
   set_color(d.cr, c.s.foreground);
   pango_cairo_update_layout(d.cr, l);
   pango_cairo_show_layout(d.cr, l);
@@ -565,19 +566,21 @@ void text_box(Canvas& c, double x, double y, const char* s, double box[4]) {
   double dx, dy;
   int w, h;
   text_offset(c, text_layout(c, s), dx, dy, w, h);
-  // The corners of the (turned) text, then the upright box around them.
+  // The corners of the text from the reference pixel's centre (y down),
+  // turned counter-clockwise on the screen, then with y upward; pixel x
+  // covers [x, x+1), so the upright box around them ends one before.
   const double a = c.s.text_orientation * PI / 180, ca = std::cos(a), sa = std::sin(a);
   double xs[4], ys[4];
-  const double cx[] = {dx, dx + w, dx, dx + w}, cy[] = {dy, dy, dy + h, dy + h};
+  const double cx[] = {dx - 0.5, dx + w - 0.5, dx - 0.5, dx + w - 0.5};
+  const double cy[] = {dy - 0.5, dy - 0.5, dy + h - 0.5, dy + h - 0.5};
   for (int i = 0; i < 4; ++i) {
-    // Turned counter-clockwise on the screen, then y made to grow upward.
-    xs[i] = std::floor(x) + cx[i] * ca + cy[i] * sa;
-    ys[i] = std::floor(y) - (cy[i] * ca - cx[i] * sa);
+    xs[i] = std::floor(x) + 0.5 + cx[i] * ca + cy[i] * sa;
+    ys[i] = std::floor(y) + 0.5 - (cy[i] * ca - cx[i] * sa);
   }
   box[0] = std::lround(*std::min_element(xs, xs + 4));
   box[1] = std::lround(*std::max_element(xs, xs + 4)) - 1;
-  box[2] = std::lround(*std::min_element(ys, ys + 4)) + 1;
-  box[3] = std::lround(*std::max_element(ys, ys + 4));
+  box[2] = std::lround(*std::min_element(ys, ys + 4));
+  box[3] = std::lround(*std::max_element(ys, ys + 4)) - 1;
 }
 
 void size(Canvas& c, int& width, int& height, double& width_mm, double& height_mm) {
