@@ -863,6 +863,14 @@ int call_global(const char* name, std::initializer_list<Arg> args) {
   return c.code;
 }
 
+void remove_global_callback(const char* name) {
+  if (!g_L) return;
+  push_registry(g_L, &global_cbs_key);
+  lua_pushnil(g_L);
+  lua_setfield(g_L, -2, name);
+  lua_pop(g_L, 1);
+}
+
 bool has_callback(Element& e, const char* name) {
   CallCtx c{.e = &e, .name = name, .only_check = true};
   run(c);

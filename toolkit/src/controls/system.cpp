@@ -137,6 +137,7 @@ gboolean on_idle(gpointer) {
   const int r = tk::call_global("IDLE_ACTION");
   if (r != tk::IGNORE && r != tk::CLOSE) return G_SOURCE_CONTINUE;
   idle_source = 0;
+  tk::remove_global_callback("IDLE_ACTION");
   return G_SOURCE_REMOVE;
 }
 
