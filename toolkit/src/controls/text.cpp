@@ -200,7 +200,14 @@ void on_entry_caret(GObject* o, GParamSpec*, gpointer data) {
   caret_moved(*static_cast<tk::Element*>(data), gtk_editable_get_position(GTK_EDITABLE(o)));
 }
 
-void on_buffer_caret(GObject* o, GParamSpec*, gpointer data) {
+// The caret moves by itself (mark-set) or with the text (an edit, which
+// notifies the position).
+void on_buffer_mark(GtkTextBuffer* b, GtkTextIter* where, GtkTextMark* mark, gpointer data) {
+  if (mark == gtk_text_buffer_get_insert(b))
+    caret_moved(*static_cast<tk::Element*>(data), gtk_text_iter_get_offset(where));
+}
+
+void on_buffer_edit(GObject* o, GParamSpec*, gpointer data) {
   int pos = 0;
   g_object_get(o, "cursor-position", &pos, nullptr);
   caret_moved(*static_cast<tk::Element*>(data), pos);
@@ -224,6 +231,9 @@ void map(tk::Element& e) {
   GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(e.widget);
   gtk_scrolled_window_set_policy(sw, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(sw, GTK_SHADOW_IN);
+  // GTK 3 lets a scrolled window take the focus itself; iup.SetFocus is
+  // for the text.
+  gtk_widget_set_can_focus(e.widget, FALSE);
   int cw, ch;
   tk::char_size(e, cw, ch);
   gtk_scrolled_window_set_min_content_width(sw, 5 * cw);
@@ -235,7 +245,8 @@ void map(tk::Element& e) {
   g_signal_connect(t.buffer, "insert-text", G_CALLBACK(on_buffer_insert), &e);
   g_signal_connect(t.buffer, "delete-range", G_CALLBACK(on_buffer_delete), &e);
   g_signal_connect(t.buffer, "changed", G_CALLBACK(on_changed), &e);
-  g_signal_connect(t.buffer, "notify::cursor-position", G_CALLBACK(on_buffer_caret), &e);
+  g_signal_connect(t.buffer, "mark-set", G_CALLBACK(on_buffer_mark), &e);
+  g_signal_connect(t.buffer, "notify::cursor-position", G_CALLBACK(on_buffer_edit), &e);
 }
 
 // The text outlives the widget (a detached control shows it again).
