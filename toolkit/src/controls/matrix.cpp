@@ -1801,7 +1801,19 @@ void fit(Element& e, bool lines) {
       items.push_back(i);
       used += a.size[static_cast<size_t>(i)];
     }
-  const long long room = lines ? page_h(m) : page_w(m);
+  // The natural size keeps room for a scrollbar that is hidden; taking it
+  // would make the matrix ask for more than it has.
+  long long room = lines ? page_h(m) : page_w(m);
+  GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(gtk_widget_get_parent(m.area));
+  GtkWidget* bar = lines ? gtk_scrolled_window_get_hscrollbar(sw) : gtk_scrolled_window_get_vscrollbar(sw);
+  if (bar && !(gtk_widget_get_visible(bar) && gtk_widget_get_child_visible(bar))) {
+    int min = 0, nat = 0;
+    if (lines)
+      gtk_widget_get_preferred_height(bar, &min, &nat);
+    else
+      gtk_widget_get_preferred_width(bar, &min, &nat);
+    room -= nat;
+  }
   if (items.empty() || room <= 0) return;
   const long long extra = room - used, k = static_cast<long long>(items.size());
   const int decor = lines ? DECOR_H : DECOR_W;
