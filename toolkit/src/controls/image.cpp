@@ -202,23 +202,21 @@ int construct(lua_State* L, const tk::ClassDef& cls, int channels) {
   }
   const int row = static_cast<int>(w) * channels;
   const size_t total = static_cast<size_t>(row) * static_cast<size_t>(h);
-  // The pixels go to a Lua buffer first: a bad value raises an error
-  // before any C++ object is made.
-  auto* buf = static_cast<guint8*>(lua_newuserdata(L, total));  // 2
+  // The tables' shapes first, then the values into a Lua buffer: a bad
+  // table or value raises an error before anything large or any C++
+  // object is made.
   if (lines > 0) {
+    lua_pushnil(L);  // 2: no flat table
     for (int y = 1; y <= lines; ++y) {
       lua_rawgeti(L, 1, y);
       if (!lua_istable(L, -1) || lua_objlen(L, -1) != static_cast<size_t>(row))
         luaL_error(L, "iup.%s: line %d does not have %d values like line 1", fn, y, row);
-      read_values(L, fn, lua_gettop(L), row, buf + static_cast<size_t>(y - 1) * static_cast<size_t>(row), "line", y);
       lua_pop(L, 1);
     }
   } else {
-    lua_getfield(L, 1, "pixels");
-    if (!lua_istable(L, -1) || lua_objlen(L, -1) < total)
+    lua_getfield(L, 1, "pixels");  // 2
+    if (!lua_istable(L, 2) || lua_objlen(L, 2) < total)
       luaL_error(L, "iup.%s: pixels must be a table of %d values", fn, static_cast<int>(total));
-    read_values(L, fn, lua_gettop(L), static_cast<int>(total), buf, "pixels", 1);
-    lua_pop(L, 1);
   }
   lua_getfield(L, 1, "colors");  // 3
   if (!lua_isnil(L, 3) && !lua_istable(L, 3)) luaL_error(L, "iup.%s: colors must be a table", fn);
@@ -228,12 +226,22 @@ int construct(lua_State* L, const tk::ClassDef& cls, int channels) {
     if (!lua_isstring(L, -1)) luaL_error(L, "iup.%s: color %d is not a string", fn, i);
     lua_pop(L, 1);
   }
+  auto* buf = static_cast<guint8*>(lua_newuserdata(L, total));  // 4
+  if (lines > 0) {
+    for (int y = 1; y <= lines; ++y) {
+      lua_rawgeti(L, 1, y);
+      read_values(L, fn, lua_gettop(L), row, buf + static_cast<size_t>(y - 1) * static_cast<size_t>(row), "line", y);
+      lua_pop(L, 1);
+    }
+  } else {
+    read_values(L, fn, 2, static_cast<int>(total), buf, "pixels", 1);
+  }
 
-  tk::push_element(L, make(cls, static_cast<int>(w), static_cast<int>(h), channels, buf));  // 4
+  tk::push_element(L, make(cls, static_cast<int>(w), static_cast<int>(h), channels, buf));  // 5
   for (int i = 1; i <= ncolors; ++i) {
     lua_pushinteger(L, i);
     lua_rawgeti(L, 3, i);
-    lua_settable(L, 4);
+    lua_settable(L, 5);
   }
   // Other fields are attributes ("0" = "BGCOLOR", hotspot, a name...).
   lua_pushnil(L);
@@ -241,11 +249,10 @@ int construct(lua_State* L, const tk::ClassDef& cls, int channels) {
     if (!is_layout_key(L, -2, lines)) {
       lua_pushvalue(L, -2);
       lua_pushvalue(L, -2);
-      lua_settable(L, 4);
+      lua_settable(L, 5);
     }
     lua_pop(L, 1);
   }
-  lua_settop(L, 4);
   return 1;
 }
 
