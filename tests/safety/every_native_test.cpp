@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/natives.h"
-#include "quenby/texture_sets.h"
+#include "tests/safety/both_programs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/locks.h"
 #include "tests/support/lua_state.h"
@@ -27,11 +26,7 @@ using wld_test::Bytes;
 class EveryNative : public ::testing::Test {
  protected:
   EveryNative() {
-    lua.SetGlobal("GetTextureSets", GetTextureSets);
-    lua.SetGlobal("CopyTextureSet", CopyTextureSet);
-    lua.SetGlobal("LoadWLD", LoadWLD);
-    lua.SetGlobal("WriteFlag", WriteFlag);
-    lua.SetGlobal("WriteEditedBinary", WriteEditedBinary);
+    wld_test::SetBothProgramsNatives(lua);
     lua.SetGlobal("path", file().string());
     wld_test::WldBuilder wld;
     const uint32_t bitmap = wld.AddBitmapName("abcde01gh");

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "quenby/texture_sets.h"
 #include "tests/quenby/copy_reference.h"
+#include "tests/safety/both_programs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/program.h"
@@ -57,7 +57,7 @@ enum class Road {
 class Kill : public ::testing::TestWithParam<Road> {
  protected:
   Kill() {
-    lua.SetGlobal("CopyTextureSet", CopyTextureSet);
+    wld_test::SetBothProgramsNatives(lua);
     old_bytes = FewMiB();
     new_bytes = wld_test::ReferenceCopy(old_bytes, "abc01", std::nullopt);
   }

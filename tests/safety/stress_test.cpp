@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/natives.h"
-#include "quenby/texture_sets.h"
 #include "tests/quenby/copy_reference.h"
+#include "tests/safety/both_programs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/program.h"
@@ -114,10 +113,7 @@ const char* const kFlagWriter = R"lua(
 class Stress : public ::testing::Test {
  protected:
   Stress() {
-    lua.SetGlobal("GetTextureSets", GetTextureSets);
-    lua.SetGlobal("CopyTextureSet", CopyTextureSet);
-    lua.SetGlobal("LoadWLD", LoadWLD);
-    lua.SetGlobal("WriteFlag", WriteFlag);
+    wld_test::SetBothProgramsNatives(lua);
     lua.SetGlobal("path", file().string());
     lua.SetGlobal("calls", std::to_string(kCalls));
     wld_test::WriteFile(file(), StartingFile());
