@@ -113,6 +113,7 @@ TEST_P(Kill, AKilledCopyLeavesTheOldFileTheNewOneOrATornOneWithItsBackup) {
   wld_test::Child whole = StartCopy();
   const wld_test::ChildRun run = wld_test::FinishChild(whole);
   const auto took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
+  if (run.exit_code == wld_test::kChildCannotDrop) GTEST_SKIP() << "cannot run a child without privileges";
   ASSERT_EQ("copied", run.out);
   ASSERT_EQ(new_bytes, wld_test::ReadFile(file()));
   const std::set<std::string> left_alone = Entries(folder);

@@ -2,7 +2,8 @@
 // happen to the test process itself: a small file size limit, or dropped
 // privileges (tests run as root in CI, and root passes every permission
 // bit, so "a folder that may not be written" needs a child that is not
-// root).
+// root); and for programs of their own that run side by side or are
+// killed part-way.
 #pragma once
 
 #include <sys/types.h>
