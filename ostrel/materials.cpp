@@ -27,6 +27,12 @@ constexpr Word kWords[] = {
     {"pair_f", wld::material_at::pair_f, true},
 };
 
+// Of a material the listing reads the fields up to pair_f, as far as its
+// body goes; of every other fragment its head only.
+size_t ReadOfFragment(const wld::WldFragment& fragment) {
+  return fragment.fragment_type == wld::kMaterialFragment ? wld::material_at::pair_f + 4 : 0;
+}
+
 // Pushes one material's frag data table, or gives false, pushing nothing,
 // when its negative name_ref lies outside the string table.
 bool PushFragData(lua_State* L, const wld::WldImage& image, const wld::WldFragment& fragment) {
@@ -47,7 +53,7 @@ bool PushFragData(lua_State* L, const wld::WldImage& image, const wld::WldFragme
   }
   // The writers take offsets up to INT32_MAX only; a flag word further into
   // the file is listed without one rather than with one they would refuse.
-  const size_t offset = fragment.position + wld::material_at::flag;
+  const uint64_t offset = fragment.position + wld::material_at::flag;
   if (Holds(fragment, wld::material_at::flag) && offset <= INT32_MAX) {
     lua_pushstring(L, "offset");
     lua_pushinteger(L, static_cast<lua_Integer>(offset));
@@ -70,31 +76,31 @@ bool PushFragData(lua_State* L, const wld::WldImage& image, const wld::WldFragme
 // What a listing holds; it lives outside the protected call in which Lua
 // builds the tables, so a Lua error there never skips its destructor.
 struct Listing {
+  wld::LockedFile file;
   wld::WldImage image;
-  bool within_limits = true;
+  wld::WldError walked = wld::WldError::kNone;
 };
 
-// Runs under lua_pcall with the Listing as its argument and gives the list.
+// Runs under lua_pcall with the Listing as its argument and gives the list
+// of the image's frag data tables. Only Lua's allocation can fail in here;
+// a file found outside what can be listed (fragments past its end, a name
+// outside the string table) is reported through the Listing.
 int PushListing(lua_State* L) {
   Listing& listing = *static_cast<Listing*>(lua_touserdata(L, 1));
-  listing.within_limits = PushMaterialList(L, listing.image);
-  return 1;
-}
-
-}  // namespace
-
-bool PushMaterialList(lua_State* L, const wld::WldImage& image) {
   lua_createtable(L, 0, 0);
   lua_Integer listed = 0;
-  return wld::WalkFragments(image, [&](const wld::WldFragment& fragment) {
+  listing.walked = wld::WalkFragments(listing.image, ReadOfFragment, [&](const wld::WldFragment& fragment) {
     if (fragment.fragment_type != wld::kMaterialFragment) return true;
     lua_pushinteger(L, listed + 1);
-    if (!PushFragData(L, image, fragment)) return false;
+    if (!PushFragData(L, listing.image, fragment)) return false;
     lua_settable(L, -3);
     ++listed;
     return true;
   });
+  return 1;
 }
+
+}  // namespace
 
 int LoadWLD(lua_State* L) {
   return wld::ListWldFile<Listing>(L, PushListing, 1, kOstrelTexts);
