@@ -93,6 +93,24 @@ TEST_F(LoadWLDTest, GivesEachKeyItsType) {
                               "return describe(t) end)()"));
 }
 
+// A table of all nine keys is made with room for them; pairs still gives
+// them in the order of a table that grew key by key.
+TEST_F(LoadWLDTest, PairsGivesTheKeysAsInATableGrownKeyByKey) {
+  WldBuilder wld = Builder();
+  wld.AddMaterial("m");
+  EXPECT_EQ("true", List(wld.Build(), R"((function()
+    local grown = {}
+    for _, k in ipairs{"name", "offset", "header_flag", "flag", "other_flag", "float1", "float2", "pair_u",
+                       "pair_f"} do
+      grown[k] = list[1][k]
+    end
+    local a, b = {}, {}
+    for k in pairs(list[1]) do a[#a + 1] = k end
+    for k in pairs(grown) do b[#b + 1] = k end
+    return #a == 9 and table.concat(a, " ") == table.concat(b, " ")
+  end)())"));
+}
+
 TEST_F(LoadWLDTest, OffsetIsTheFlagWordsFilePosition) {
   struct Case {
     const char* what;
