@@ -124,6 +124,15 @@ std::string ResizeTo(const std::string& id, const std::string& size) {
   return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// Makes the window as small as it lets itself be made and takes a
+// screenshot there, where nothing may overlap.
+void ShowAtSmallestSize(const std::string& id, const std::string& screenshot) {
+  const std::string smallest = MinimumSize(id);
+  ASSERT_NE("", smallest) << "the window asks for no minimum size";
+  EXPECT_EQ(smallest, ResizeTo(id, smallest));
+  Screenshot(id, screenshot);
+}
+
 Bytes FileBytes(const fs::path& path) { return wld_test::ReadFile(path); }
 
 bool WaitForChange(const fs::path& path, const Bytes& before) {
@@ -338,10 +347,7 @@ TEST_F(QuenbyWindow, CopiesSetsFromTheSampleAfterAnError) {
 
   // At the smallest size that the window lets itself be made, nothing
   // overlaps (the screenshot shows it).
-  const std::string smallest = MinimumSize(window);
-  ASSERT_NE("", smallest);
-  EXPECT_EQ(smallest, ResizeTo(window, smallest));
-  Screenshot(window, "quenby_smallest.png");
+  ASSERT_NO_FATAL_FAILURE(ShowAtSmallestSize(window, "quenby_smallest.png"));
 
   Focus(window);
   Key("ctrl+q");
@@ -505,10 +511,7 @@ TEST_F(OstrelWindow, ListsAFileOfTwoGibibytesWithItsWholeOffset) {
   EXPECT_TRUE(WindowId("Open failed").empty()) << "the file was refused";
   Screenshot(window, "ostrel_big.png");
 
-  const std::string smallest = MinimumSize(window);
-  ASSERT_NE("", smallest);
-  EXPECT_EQ(smallest, ResizeTo(window, smallest));
-  Screenshot(window, "ostrel_smallest.png");
+  ASSERT_NO_FATAL_FAILURE(ShowAtSmallestSize(window, "ostrel_smallest.png"));
 
   Focus(window);
   Key("ctrl+q");
