@@ -610,6 +610,15 @@ tk::Element* build(lua_State* L, Dialog& d, const char* title, std::vector<tk::P
   return d.dialog;
 }
 
+// The first parameter's control has the focus when the dialog shows.
+void focus_first(Dialog& d) {
+  for (tk::Element* pe : d.params) {
+    Param& p = param(*pe);
+    tk::Element* c = p.options.empty() ? p.control : p.options.front();
+    if (c && c->widget && gtk_widget_child_focus(c->widget, GTK_DIR_TAB_FORWARD)) return;
+  }
+}
+
 // After OK: a number in an interval is kept within it.
 void settle_numbers(Dialog& d) {
   for (tk::Element* pe : d.params) {
@@ -665,6 +674,7 @@ bool run_param_dialog(lua_State* L, const char* title, int action, std::vector<P
     apply_max_chars(d);
     if (ask(d, GETPARAM_INIT) != Answer::GONE) {
       apply_max_chars(d);
+      focus_first(d);
       popup(*d.dialog, CENTERPARENT, CENTERPARENT);
       const char* status = alive(d.dialog) ? get_attribute(*d.dialog, "STATUS") : nullptr;
       ok = status && std::strcmp(status, "1") == 0;

@@ -1,0 +1,76 @@
+-- iup.GetParam once for every type of parameter: each case shows the
+-- dialog of one format line, puts in what a user would (real keys and
+-- clicks), confirms with Enter and compares what GetParam returns.
+local t = require("testlib")
+t.deadline(58000)
+
+-- The steps of a case: "type:text" replaces the focused text (Ctrl+A,
+-- then the typing), "more:text" types on, "click" clicks the parameter's
+-- control and "click:n" the n-th of its toggles; anything else is keys.
+local function run_steps(control, steps, done)
+  local i = 0
+  local function step()
+    i = i + 1
+    local s = steps[i]
+    if not s then return done() end
+    if s:match("^type:") then
+      t.key("ctrl+a")
+      t.type(s:sub(6))
+    elseif s:match("^more:") then
+      t.type(s:sub(6))
+    elseif s == "click" then
+      t.click(control)
+    elseif s:match("^click:") then
+      t.click(iup.GetChild(control, tonumber(s:sub(7)) - 1))
+    else
+      t.key(s)
+    end
+    t.after(250, step)
+  end
+  step()
+end
+
+local extra = iup.label{title = "handed over"}
+
+-- {format (one parameter), first value, steps, value returned}; Enter
+-- confirms, Ctrl+Enter from a multiline.
+local cases = {
+  {"Boolean: %b[No,Yes]\n", 0, {"space"}, 1},
+  {"Integer: %i\n", 3456, {"type:-42"}, -42},
+  -- The mask of an interval refuses a third digit that would pass 255.
+  {"Byte: %i[0,255]\n", 192, {"type:300"}, 30},
+  {"Real: %r\n", 3.5, {"type:2.25"}, 2.25},
+  {"Range: %r[-1.5,1.5,0.05]\n", 0.5, {"type:-1.25"}, -1.25},
+  {"Angle: %a[0,360]\n", 90, {"type:45.5"}, 45.5},
+  {"Double: %R\n", 1, {"type:x7.125"}, 7.125},
+  {"Name: %s\n", "old", {"type:new name"}, "new name"},
+  {"Code: %s/d/d/d\n", "", {"type:1a2b3"}, "123"},
+  {"Notes: %m\n", "first", {"type:one", "Return", "more:two"}, "one\ntwo"},
+  {"List: %l|zero|one|two|\n", 0, {"click", "Down", "Return"}, 1},
+  {"Options: %o|zero|one|two|\n", 0, {"click:3"}, 2},
+  {"File: %f[SAVE|*.txt|.|NO|NO]\n", "a.txt", {"type:b.txt"}, "b.txt"},
+  {"Color: %c{the colour}\n", "255 0 128", {"type:10 20 30x"}, "10 20 30"},
+  {"Font: %n\n", "Courier, 24", {"type:Sans, Bold 12"}, "Sans, Bold 12"},
+  {"Date: %d\n", "2024/01/31", {"type:2025/02/28"}, "2025/02/28"},
+  {"First %t\nAfter: %i\n", 1, {"type:2"}, 2},
+  {"Extra: %h\n", extra, {}, extra},
+  {"\tIndented 100%%: %i\n", 7, {"type:8"}, 8},
+}
+
+for i, c in ipairs(cases) do
+  local title = "Parameter " .. i
+  local dialog
+  local function action(dlg, index)
+    if index == iup.GETPARAM_INIT then dialog = dlg end
+    return 1
+  end
+  t.when_window(title, function()
+    local control = iup.GetParamParam(dialog, 0):GetParamHandle("CONTROL")
+    run_steps(control, c[3], function()
+      if c[1]:match("%%m") then t.key("ctrl+Return") else t.key("Return") end
+    end)
+  end, i == 14 and "getparam_color.png" or nil)
+  local ok, value = iup.GetParam(title, action, c[1], c[2])
+  t.eq(ok, true, title .. " status")
+  t.eq(value, c[4], title .. " (" .. c[1]:gsub("\n", "") .. ")")
+end
