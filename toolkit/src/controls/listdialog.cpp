@@ -19,6 +19,15 @@ void on_row_activated(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, gpointer d
   gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
 }
 
+// Enter is OK, with the selection as it is (the tree view's own Enter
+// would first select the cursor's item alone).
+gboolean on_key(GtkWidget*, GdkEventKey* ev, gpointer dlg) {
+  if (ev->keyval != GDK_KEY_Return && ev->keyval != GDK_KEY_KP_Enter && ev->keyval != GDK_KEY_ISO_Enter)
+    return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
+  return TRUE;
+}
+
 GtkTreePath* path_of(int i) { return gtk_tree_path_new_from_indices(i, -1); }
 
 // Runs the dialog: `chosen` holds the selection in and out; false on cancel.
@@ -37,14 +46,22 @@ bool run_list(const char* title, const std::vector<std::string>& items, bool mul
                               gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr));
   GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
   gtk_tree_selection_set_mode(sel, multiple ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_BROWSE);
+  // The cursor starts on the first item chosen (moving it selects that
+  // one alone, so the others are selected after).
+  const auto first = std::find(chosen.begin(), chosen.end(), true);
+  if (first != chosen.end()) {
+    GtkTreePath* p = path_of(static_cast<int>(first - chosen.begin()));
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), p, nullptr, FALSE);
+    gtk_tree_path_free(p);
+  }
   for (size_t i = 0; i < chosen.size(); ++i)
     if (chosen[i]) {
       GtkTreePath* p = path_of(static_cast<int>(i));
-      if (!multiple) gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), p, nullptr, FALSE);
       gtk_tree_selection_select_path(sel, p);
       gtk_tree_path_free(p);
     }
   g_signal_connect(view, "row-activated", G_CALLBACK(on_row_activated), dlg);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), dlg);
 
   // max_col characters wide and max_lin lines high.
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
