@@ -97,6 +97,13 @@ void on_response(GtkDialog*, int r, gpointer data) {
   }
 }
 
+// Esc and the window manager's close: an answer, and the window stays
+// (destroying it is the caller's).
+gboolean on_delete(GtkWidget* dlg, GdkEvent*, gpointer data) {
+  on_response(GTK_DIALOG(dlg), GTK_RESPONSE_DELETE_EVENT, data);
+  return TRUE;
+}
+
 }  // namespace
 
 // The dialog runs in a loop of the toolkit's own (not gtk_dialog_run's), so
@@ -107,6 +114,7 @@ int run_predefined(Element* e, GtkDialog* dlg, int x, int y) {
   place_predefined(GTK_WINDOW(dlg), x, y);
   Predefined p{e};
   g_signal_connect(dlg, "response", G_CALLBACK(on_response), &p);
+  g_signal_connect(dlg, "delete-event", G_CALLBACK(on_delete), &p);
   gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
   gtk_window_present(GTK_WINDOW(dlg));
   main_loop();
