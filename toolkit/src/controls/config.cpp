@@ -197,17 +197,6 @@ int load(tk::Element& e) {
   return OK;
 }
 
-// A file that is not there yet is made new; a failure removes it again.
-int write_new(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return CANNOT_OPEN;
-  const bool written = wld::WriteAt(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0) &&
-                       fsync(fd) == 0;
-  if (close(fd) == 0 && written) return OK;
-  unlink(path.c_str());
-  return CANNOT_ACCESS;
-}
-
 int save(tk::Element& e) {
   std::string path;
   if (!file_name(e, path)) return NO_NAME;
@@ -219,14 +208,16 @@ int save(tk::Element& e) {
     g_free(folder);
   }
   const std::string text = serialize(config(e));
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return write_new(path, text);
+  // A file that is not there yet is made (empty) first, and removed
+  // again when it cannot be written.
+  const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (made >= 0) close(made);
   const wld::ByteRun run{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-  switch (wld::ReplaceFileContents(path.c_str(), std::span(&run, 1))) {
-    case wld::RewriteError::kNone: return OK;
-    case wld::RewriteError::kCannotOpenForWriting: return CANNOT_OPEN;
-    default: return CANNOT_ACCESS;
-  }
+  const wld::RewriteError r = wld::ReplaceFileContents(path.c_str(), std::span(&run, 1));
+  if (r != wld::RewriteError::kNone && made >= 0) unlink(path.c_str());
+  return r == wld::RewriteError::kNone                 ? OK
+         : r == wld::RewriteError::kCannotOpenForWriting ? CANNOT_OPEN
+                                                         : CANNOT_ACCESS;
 }
 
 // --- Values ------------------------------------------------------------------
