@@ -1,0 +1,91 @@
+-- Both programs run, as their main.lua, a script written the way the
+-- toolkit's documentation shows these dialogs (GetParam with a callback,
+-- GetText, ListDialog, Scanf, a config kept between starts); the test
+-- answers the real dialogs of the real program with keys and compares
+-- what the script printed. The second program finds the count that the
+-- first one saved.
+local t = require("testlib")
+t.deadline(55000)
+
+local script = [[
+local function param_action(dialog, param_index)
+  if param_index == iup.GETPARAM_INIT then print("init") end
+  return 1
+end
+local ret, pboolean, pinteger, pstring = iup.GetParam("Settings", param_action,
+  "Boolean: %b[No,Yes]\n" ..
+  "Integer: %i\n" ..
+  "String: %s\n",
+  0, 10, "abc")
+print("getparam", ret, pboolean, pinteger, pstring)
+print("gettext", iup.GetText("Note", "hello"))
+print("listdialog", iup.ListDialog(1, "Pick", 3, {"abc01", "abc02", "qrs01"}, 1, 10, 5))
+print("scanf", iup.Scanf("Numbers\nId:%3.3%d\nScale:%8.8%g\n", 5, 1.5))
+local config = iup.config{}
+config.app_name = "hosts_test"
+config:Load()
+local count = config:GetVariableIntDef("Run", "count", 0) + 1
+config:SetVariableInt("Run", "count", count)
+print("config", count, config:Save())
+]]
+
+local steps = {
+  {"Settings", {"space", "Tab", "ctrl+a", "type:42", "Tab", "ctrl+a", "type:xyz", "Return"}},
+  {"Note", {"End", "type: world", "ctrl+Return"}},
+  {"Pick", {"Down", "Down", "Return"}},
+  {"Numbers", {"ctrl+a", "type:7", "Tab", "ctrl+a", "type:2.5", "Return"}},
+}
+
+-- Answers the dialogs one after the other, each once it is on the screen.
+local function answer(k, finished)
+  local s = steps[k]
+  if not s then return finished() end
+  t.when_window(s[1], function()
+    local i = 0
+    local function key()
+      i = i + 1
+      local x = s[2][i]
+      if not x then return t.after(300, function() answer(k + 1, finished) end) end
+      if x:match("^type:") then t.type(x:sub(6)) else t.key(x) end
+      t.after(200, key)
+    end
+    key()
+  end)
+end
+
+local home = t.out .. "/hosts_config"
+t.sh(string.format("rm -rf '%s'", home))
+local programs = {{"quenby", "", 1}, {"ostrel", "before\n", 2}}
+local k = 0
+local function next_program()
+  k = k + 1
+  local p = programs[k]
+  if not p then return iup.ExitLoop() end
+  local dir = t.out .. "/hosts_" .. p[1]
+  t.sh(string.format("rm -rf '%s' && mkdir -p '%s'", dir, dir))
+  local f = assert(io.open(dir .. "/main.lua", "w"))
+  f:write(script)
+  f:close()
+  local out = dir .. "/out.txt"
+  t.sh(string.format("cd '%s' && (XDG_CONFIG_HOME='%s' LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" '%s' > out.txt 2>&1; echo \"exit $?\" >> out.txt) > /dev/null 2>&1 &",
+                     dir, home, os.getenv("TOOLKIT_" .. p[1]:upper())))
+  answer(1, function()
+    local tries = 0
+    local function wait()
+      local fh = io.open(out)
+      local got = fh and fh:read("*a") or ""
+      if fh then fh:close() end
+      if not got:find("exit %d+\n$") then
+        tries = tries + 1
+        t.check(tries < 100, p[1] .. " did not end: " .. got)
+        return t.after(100, wait)
+      end
+      t.eq(got, p[2] .. "init\ngetparam\ttrue\t1\t42\txyz\ngettext\thello world\nlistdialog\t2\n" ..
+           "scanf\t7\t2.5\nconfig\t" .. p[3] .. "\t0\nexit 0\n", p[1] .. "'s output")
+      next_program()
+    end
+    wait()
+  end)
+end
+t.after(10, next_program)
+iup.MainLoop()
