@@ -128,6 +128,14 @@ void push_arg(lua_State* L, const Arg& a) {
       break;
     case Arg::ELEMENT: push_element(L, a.e); break;
     case Arg::POINTER: lua_pushlightuserdata(L, a.p); break;
+    case Arg::INTS:
+      lua_createtable(L, static_cast<int>(a.i), 0);
+      for (long long k = 0; k < a.i; ++k) {
+        lua_pushinteger(L, a.ints[k]);
+        lua_rawseti(L, -2, static_cast<int>(k + 1));
+      }
+      break;
+    case Arg::REF: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(a.i)); break;
   }
 }
 
@@ -721,6 +729,10 @@ bool has_callback(Element& e, const char* name) {
   CallCtx c{.e = &e, .name = name, .only_check = true};
   run(c);
   return c.exists;
+}
+
+void unref(int ref) {
+  if (g_L) luaL_unref(g_L, LUA_REGISTRYINDEX, ref);
 }
 
 void forget(Element& e) {

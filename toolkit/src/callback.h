@@ -12,12 +12,13 @@ namespace tk {
 
 // One argument of a callback, after the element itself.
 struct Arg {
-  enum Kind { INT, NUMBER, TEXT, ELEMENT, POINTER } kind;
+  enum Kind { INT, NUMBER, TEXT, ELEMENT, POINTER, INTS, REF } kind;
   long long i = 0;
   double n = 0;
   const char* s = nullptr;  // null pushes nil
   Element* e = nullptr;     // null pushes nil
   void* p = nullptr;        // POINTER: a light userdata, a value without methods
+  const int* ints = nullptr;  // INTS: i numbers, pushed as a table {ints[0], ...}
 
   Arg(int v) : kind(INT), i(v) {}
   Arg(long long v) : kind(INT), i(v) {}
@@ -28,6 +29,19 @@ struct Arg {
     Arg a(0);
     a.kind = POINTER;
     a.p = v;
+    return a;
+  }
+  static Arg list(const int* v, size_t n) {
+    Arg a(static_cast<long long>(n));
+    a.kind = INTS;
+    a.ints = v;
+    return a;
+  }
+  // A Lua value that C++ code keeps in the registry (luaL_ref); nil for
+  // LUA_NOREF.
+  static Arg ref(int r) {
+    Arg a(r);
+    a.kind = REF;
     return a;
   }
 };
@@ -45,6 +59,10 @@ int call(Element& e, const char* name, std::initializer_list<Arg> args = {});
 std::optional<std::string> call_text(Element& e, const char* name,
                                      std::initializer_list<Arg> args = {});
 bool has_callback(Element& e, const char* name);
+
+// Releases a registry reference that C++ code kept (see Arg::ref); nothing
+// once the Lua state is closing.
+void unref(int ref);
 
 // Drops the Lua side of an element that is being destroyed.
 void forget(Element& e);
