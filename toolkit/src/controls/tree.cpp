@@ -589,9 +589,10 @@ void on_edited(GtkCellRendererText*, const gchar* path, const gchar* text, gpoin
 // --- User input -------------------------------------------------------------------
 
 // What the user marked and unmarked since the marks were last seen: the
-// ones left first, then the ones taken; a range of more than one in one
-// go goes to multiunselection_cb / multiselection_cb when the script has
-// them.
+// ones left first, then the ones taken. With MARKMODE=MULTIPLE several left
+// at once go to multiunselection_cb, and a range marked in one go (Shift,
+// or several nodes at once) to multiselection_cb, the whole range, when
+// the script has them.
 void on_selection(GtkTreeSelection*, gpointer data) {
   auto& e = *static_cast<tk::Element*>(data);
   Tree& t = tree(e);
@@ -600,11 +601,12 @@ void on_selection(GtkTreeSelection*, gpointer data) {
     return;
   }
   index(t);
-  std::vector<int> off, on;
+  std::vector<int> off, on, marked;
   for (GtkTreeIter& it : t.order) {
     Node* n = node(t, &it);
     const bool now = is_marked(t, &it);
     if (now != n->marked) (now ? on : off).push_back(n->id);
+    if (now) marked.push_back(n->id);
     n->marked = now;
   }
   const bool many = multiple(e);
@@ -617,9 +619,11 @@ void on_selection(GtkTreeSelection*, gpointer data) {
     }
   }
   if (!tk::alive(&e)) return;
-  const bool range = on.size() > 1 && on.back() - on.front() + 1 == static_cast<int>(on.size());
-  if (many && range && tk::has_callback(e, "multiselection_cb")) {
-    tk::call(e, "multiselection_cb", {tk::Arg::list(on.data(), on.size()), static_cast<int>(on.size())});
+  GdkModifierType mods{};
+  const bool shift = gtk_get_current_event_state(&mods) && (mods & GDK_SHIFT_MASK);
+  const bool range = marked.size() > 1 && marked.back() - marked.front() + 1 == static_cast<int>(marked.size());
+  if (many && range && !on.empty() && (shift || on.size() > 1) && tk::has_callback(e, "multiselection_cb")) {
+    tk::call(e, "multiselection_cb", {tk::Arg::list(marked.data(), marked.size()), static_cast<int>(marked.size())});
   } else {
     for (int id : on) {
       if (!tk::alive(&e)) return;
@@ -728,10 +732,11 @@ gboolean on_button(GtkWidget* w, GdkEventButton* ev, gpointer data) {
   return taken;
 }
 
-gboolean on_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+gboolean on_key(GtkWidget* w, GdkEventKey* ev, gpointer data) {
   auto& e = *static_cast<tk::Element*>(data);
   Tree& t = tree(e);
   const guint k = ev->keyval;
+  if (!gtk_widget_is_focus(w)) return FALSE;  // a key the rename editor left
   if (k == GDK_KEY_Return || k == GDK_KEY_KP_Enter || k == GDK_KEY_ISO_Enter) {
     GtkTreePath* p = nullptr;
     gtk_tree_view_get_cursor(GTK_TREE_VIEW(t.view), &p, nullptr);
@@ -1215,8 +1220,8 @@ void unmap(tk::Element& e) {
   g_signal_handlers_disconnect_by_data(t.view, &e);
   g_signal_handlers_disconnect_by_data(t.selection, &e);
   g_signal_handlers_disconnect_by_data(t.text, &e);
+  gtk_tree_view_set_model(GTK_TREE_VIEW(t.view), nullptr);  // it would draw the nodes going
   free_nodes(t, nullptr);
-  gtk_tree_store_clear(t.store);
   g_object_unref(t.store);
   for (GtkTreeRowReference* r : {t.pressed, t.dragged})
     if (r) gtk_tree_row_reference_free(r);

@@ -1,0 +1,198 @@
+-- tree: real clicks, double clicks and keys on a tree filled as the
+-- documentation's example fills one (iup.TreeAddNodes after dlg:map(), a
+-- right click that moves the focus, Del through k_any): selection_cb,
+-- executeleaf_cb, branchopen_cb/branchclose_cb (and IGNORE), rightclick_cb,
+-- renaming (showrename_cb, rename_cb refusing a title), a drag and drop
+-- (dragdrop_cb), and Ctrl and Shift marking with MARKMODE=MULTIPLE.
+local t = require("testlib")
+t.deadline(40000)
+
+local tree = iup.tree{showrename = "YES", showdragdrop = "YES", rastersize = "260x320"}
+local multi = iup.tree{markmode = "MULTIPLE", addroot = "NO", rastersize = "160x320",
+                       imageleaf = "IMGPAPER", fgcolor = "0 90 0"}
+local dlg = iup.dialog{iup.hbox{tree, multi; margin = "10x10", gap = 10}; title = "tree input"}
+
+local note, take = t.recorder()
+function tree:selection_cb(id, status) note("sel", id, status) end
+function tree:executeleaf_cb(id) note("exec", id) end
+local refuse_open = true
+function tree:branchopen_cb(id)
+  note("open", id)
+  if refuse_open then
+    refuse_open = false
+    return iup.IGNORE
+  end
+end
+function tree:branchclose_cb(id) note("close", id) end
+function tree:rightclick_cb(id)
+  note("right", id)
+  tree.value = id
+end
+function tree:showrename_cb(id) note("showrename", id) end
+function tree:rename_cb(id, title)
+  note("rename", id, title)
+  if title == "bad" then return iup.IGNORE end
+end
+function tree:dragdrop_cb(drag, drop, shift, control)
+  note("drop", drag, drop, shift, control)
+  return iup.CONTINUE
+end
+function multi:selection_cb(id, status) note("msel", id, status) end
+function multi:multiselection_cb(ids, n) note("multi", table.concat(ids, ","), n) end
+function multi:multiunselection_cb(ids, n) note("unmulti", table.concat(ids, ","), n) end
+function multi:noderemoved_cb() note("removed") end
+function multi:k_any(c)
+  if c == iup.K_DEL then multi.delnode = "MARKED" end
+  return iup.DEFAULT
+end
+
+dlg:map()
+iup.TreeAddNodes(tree, {
+  branchname = "Figures",
+  "Other",
+  {branchname = "triangle", "equilateral", "isoceles", "scalenus"},
+  {branchname = "parallelogram", "square", {leafname = "diamond", color = "200 0 0", titlefont = "Sans, Bold 11"}},
+  {branchname = "2D"},
+  {branchname = "3D"},
+})
+for _, title in ipairs{"f", "e", "d", "c", "b", "a"} do multi["addleaf-1"] = title end
+multi.color2 = "0 0 220"
+dlg:showxy(0, 0)
+
+-- Rows: the first row is marked at the start; its band of colour in a
+-- column of pixels gives the top and the height of every row.
+local top, row_h
+local function measure()
+  local x0, y0 = tree.screenposition:match("^(%d+),(%d+)$")
+  local x = x0 + 200
+  local out = t.sh(string.format("import -window root -crop 1x80+%d+%d -depth 8 txt:-", x, y0))
+  local col = {}
+  for y, hex in out:gmatch("0,(%d+):[^#]*(#%x%x%x%x%x%x)") do col[tonumber(y)] = hex end
+  local mark = col[10]
+  local a, b = 10, 10
+  while col[a - 1] == mark do a = a - 1 end
+  while col[b + 1] == mark do b = b + 1 end
+  top, row_h = y0 + a, b - a + 1
+  t.check(row_h >= 14 and row_h <= 40, "row height " .. row_h)
+end
+-- Row k (0 the first shown) of a tree, away from the expanders.
+local function row(ih, k)
+  local x0, y0 = ih.screenposition:match("^(%d+),(%d+)$")
+  return x0 + 120, top - tree.screenposition:match(",(%d+)$") + y0 + math.floor((k + 0.5) * row_h)
+end
+local function click(ih, k, what)
+  local x, y = row(ih, k)
+  local out, ok = t.sh(string.format("xdotool mousemove %d %d %s", x, y, what or "click 1"))
+  t.check(ok, out)
+end
+local function seen(want, what) t.eq(take(), want, what) end
+
+t.steps(250, {
+  measure,
+  function()
+    t.eq(take(), "", "nothing called while the tree was filled")
+    click(tree, 1)
+  end,
+  function()
+    seen("sel 0 0; sel 1 1", "a click: the node left, then the one chosen")
+    click(tree, 4, "click --repeat 2 --delay 60 1")
+  end,
+  function()
+    seen("sel 1 0; sel 4 1; exec 4", "a double click executes a leaf")
+    click(tree, 2, "click --repeat 2 --delay 60 1")
+  end,
+  function()
+    seen("sel 4 0; sel 2 1; close 2", "a double click closes a branch")
+    t.eq(tree.state2, "COLLAPSED", "closed")
+    t.key("Return")
+  end,
+  function()
+    seen("open 2", "Enter opens it, but branchopen_cb refuses")
+    t.eq(tree.state2, "COLLAPSED", "still closed")
+    t.key("Return")
+  end,
+  function()
+    seen("open 2", "Enter again")
+    t.eq(tree.state2, "EXPANDED", "open")
+    click(tree, 7, "click 3")
+  end,
+  function()
+    seen("right 7", "rightclick_cb, where the script moves the focus (quietly)")
+    t.eq(tree.value, "7", "focus moved by the script")
+    t.key("F2")
+  end,
+  function()
+    seen("showrename 7", "F2 asks showrename_cb")
+    t.key("ctrl+a")
+    t.type("bad")
+    t.key("Return")
+  end,
+  function()
+    seen("rename 7 bad", "rename_cb refuses")
+    t.eq(tree.title7, "square", "the title stays")
+    t.key("ctrl+a")
+    t.type("box")
+    t.key("Return")
+  end,
+  function()
+    seen("rename 7 box", "the editor came back; now accepted")
+    t.eq(tree.title7, "box", "renamed")
+    click(tree, 7)  -- a second click on the focus node renames it too
+  end,
+  function() end,
+  function()
+    seen("showrename 7", "a click on the focus node, not a double click")
+    t.key("Escape")
+  end,
+  function()
+    seen("", "Esc cancels")
+    -- A drag needs the loop running while the pointer moves: xdotool
+    -- goes on in the background.
+    local x1, y1 = row(tree, 1)
+    local x2, y2 = row(tree, 9)
+    local cmd = string.format("xdotool mousemove %d %d mousedown 1", x1, y1)
+    for i = 1, 8 do cmd = cmd .. string.format(" sleep 0.03 mousemove %d %d", x1, y1 + i * 4) end
+    cmd = cmd .. string.format(" sleep 0.1 mousemove %d %d sleep 0.1 mouseup 1", x2, y2)
+    local out, ok = t.sh(cmd .. " >/dev/null 2>&1 &")
+    t.check(ok, out)
+  end,
+  function() end,
+  function() end,
+  function()
+    local got = take()
+    t.eq(got:match("drop 1 9 0 0"), "drop 1 9 0 0", "dragdrop_cb: " .. got)
+    local titles = {}
+    for id = 0, tree.count - 1 do titles[#titles + 1] = tree["title" .. id] end
+    t.eq(table.concat(titles, " "), "Figures triangle equilateral isoceles scalenus parallelogram box " ..
+         "diamond 2D Other 3D", "Other moved into 2D")
+    t.eq(tree.parent9, "8", "as its child")
+    click(multi, 0)
+  end,
+  function()
+    seen("msel 0 1", "MULTIPLE: a click")
+    click(multi, 3, "keydown shift click 1 keyup shift")
+  end,
+  function()
+    seen("multi 0,1,2,3 4", "Shift: the whole range")
+    click(multi, 2)
+  end,
+  function()
+    seen("unmulti 0,1,3 3", "a plain click leaves the others at once")
+    click(multi, 4, "keydown ctrl click 1 keyup ctrl")
+  end,
+  function()
+    seen("msel 4 1", "Ctrl adds one")
+    click(multi, 2, "keydown ctrl click 1 keyup ctrl")
+  end,
+  function()
+    seen("msel 2 0", "Ctrl takes one away")
+    t.eq(multi.markednodes, "----+-", "MARKEDNODES")
+    t.screenshot("tree_input.png")
+    t.key("Delete")
+  end,
+  function()
+    seen("removed", "Del through k_any")
+    t.eq(multi.count, "5", "the marked node is gone")
+  end,
+})
+iup.MainLoop()
