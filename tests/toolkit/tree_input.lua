@@ -85,114 +85,83 @@ local function click(ih, k, what)
   local out, ok = t.sh(string.format("xdotool mousemove %d %d %s", x, y, what or "click 1"))
   t.check(ok, out)
 end
-local function seen(want, what) t.eq(take(), want, what) end
 
-t.steps(250, {
-  measure,
-  function()
-    t.eq(take(), "", "nothing called while the tree was filled")
-    click(tree, 1)
-  end,
-  function()
-    seen("sel 0 0; sel 1 1", "a click: the node left, then the one chosen")
-    click(tree, 4, "click --repeat 2 --delay 60 1")
-  end,
-  function()
-    seen("sel 1 0; sel 4 1; exec 4", "a double click executes a leaf")
-    click(tree, 2, "click --repeat 2 --delay 60 1")
-  end,
-  function()
-    seen("sel 4 0; sel 2 1; close 2", "a double click closes a branch")
-    t.eq(tree.state2, "COLLAPSED", "closed")
-    t.key("Return")
-  end,
-  function()
-    seen("open 2", "Enter opens it, but branchopen_cb refuses")
-    t.eq(tree.state2, "COLLAPSED", "still closed")
-    t.key("Return")
-  end,
-  function()
-    seen("open 2", "Enter again")
-    t.eq(tree.state2, "EXPANDED", "open")
-    click(tree, 7, "click 3")
-  end,
-  function()
-    seen("right 7", "rightclick_cb, where the script moves the focus (quietly)")
-    t.eq(tree.value, "7", "focus moved by the script")
-    t.key("F2")
-  end,
-  function()
-    seen("showrename 7", "F2 asks showrename_cb")
-    t.key("ctrl+a")
-    t.type("bad")
-    t.key("Return")
-  end,
-  function()
-    seen("rename 7 bad", "rename_cb refuses")
-    t.eq(tree.title7, "square", "the title stays")
-    t.key("ctrl+a")
-    t.type("box")
-    t.key("Return")
-  end,
-  function()
-    seen("rename 7 box", "the editor came back; now accepted")
-    t.eq(tree.title7, "box", "renamed")
-    click(tree, 7)  -- a second click on the focus node renames it too
-  end,
-  function() end,
-  function()
-    seen("showrename 7", "a click on the focus node, not a double click")
-    t.key("Escape")
-  end,
-  function()
-    seen("", "Esc cancels")
-    -- A drag needs the loop running while the pointer moves: xdotool
-    -- goes on in the background.
-    local x1, y1 = row(tree, 1)
-    local x2, y2 = row(tree, 9)
-    local cmd = string.format("xdotool mousemove %d %d mousedown 1", x1, y1)
-    for i = 1, 8 do cmd = cmd .. string.format(" sleep 0.03 mousemove %d %d", x1, y1 + i * 4) end
-    cmd = cmd .. string.format(" sleep 0.1 mousemove %d %d sleep 0.1 mouseup 1", x2, y2)
-    local out, ok = t.sh(cmd .. " >/dev/null 2>&1 &")
-    t.check(ok, out)
-  end,
-  function() end,
-  function() end,
-  function()
-    local got = take()
-    t.eq(got:match("drop 1 9 0 0"), "drop 1 9 0 0", "dragdrop_cb: " .. got)
-    local titles = {}
-    for id = 0, tree.count - 1 do titles[#titles + 1] = tree["title" .. id] end
-    t.eq(table.concat(titles, " "), "Figures triangle equilateral isoceles scalenus parallelogram box " ..
-         "diamond 2D Other 3D", "Other moved into 2D")
-    t.eq(tree.parent9, "8", "as its child")
-    click(multi, 0)
-  end,
-  function()
-    seen("msel 0 1", "MULTIPLE: a click")
-    click(multi, 3, "keydown shift click 1 keyup shift")
-  end,
-  function()
-    seen("multi 0,1,2,3 4", "Shift: the whole range")
-    click(multi, 2)
-  end,
-  function()
-    seen("unmulti 0,1,3 3", "a plain click leaves the others at once")
-    click(multi, 4, "keydown ctrl click 1 keyup ctrl")
-  end,
-  function()
-    seen("msel 4 1", "Ctrl adds one")
-    click(multi, 2, "keydown ctrl click 1 keyup ctrl")
-  end,
-  function()
-    seen("msel 2 0", "Ctrl takes one away")
-    t.eq(multi.markednodes, "----+-", "MARKEDNODES")
-    t.screenshot("tree_input.png")
-    t.key("Delete")
-  end,
-  function()
-    seen("removed", "Del through k_any")
-    t.eq(multi.count, "5", "the marked node is gone")
-  end,
-})
+-- A drag needs the loop running while the pointer moves: xdotool goes on
+-- in the background.
+local function drag(ih, from, to)
+  local x1, y1 = row(ih, from)
+  local x2, y2 = row(ih, to)
+  local cmd = string.format("xdotool mousemove %d %d mousedown 1", x1, y1)
+  for i = 1, 8 do cmd = cmd .. string.format(" sleep 0.03 mousemove %d %d", x1, y1 + i * 4) end
+  cmd = cmd .. string.format(" sleep 0.1 mousemove %d %d sleep 0.1 mouseup 1", x2, y2)
+  local out, ok = t.sh(cmd .. " >/dev/null 2>&1 &")
+  t.check(ok, out)
+end
+local function titles(ih)
+  local s = {}
+  for id = 0, ih.count - 1 do s[#s + 1] = ih["title" .. id] end
+  return table.concat(s, " ")
+end
+
+-- {input, the callbacks it calls (a pattern when `find`), what, more
+-- checks, extra steps to wait}
+local double, shift, ctrl = "click --repeat 2 --delay 60 1", "keydown shift click 1 keyup shift",
+                            "keydown ctrl click 1 keyup ctrl"
+local cases = {
+  {function() click(tree, 1) end, "sel 0 0; sel 1 1", "a click: the node left, then the one chosen"},
+  {function() click(tree, 4, double) end, "sel 1 0; sel 4 1; exec 4", "a double click executes a leaf"},
+  {function() click(tree, 2, double) end, "sel 4 0; sel 2 1; close 2", "a double click closes a branch",
+   function() t.eq(tree.state2, "COLLAPSED", "closed") end},
+  {function() t.key("Return") end, "open 2", "Enter opens it, but branchopen_cb refuses",
+   function() t.eq(tree.state2, "COLLAPSED", "still closed") end},
+  {function() t.key("Return") end, "open 2", "Enter again",
+   function() t.eq(tree.state2, "EXPANDED", "open") end},
+  {function() click(tree, 7, "click 3") end, "right 7", "rightclick_cb; the script moves the focus quietly",
+   function() t.eq(tree.value, "7", "focus moved by the script") end},
+  {function() t.key("F2") end, "showrename 7", "F2 asks showrename_cb"},
+  {function() t.key("ctrl+a"); t.type("bad"); t.key("Return") end, "rename 7 bad", "rename_cb refuses",
+   function() t.eq(tree.title7, "square", "the title stays") end},
+  {function() t.key("ctrl+a"); t.type("box"); t.key("Return") end, "rename 7 box",
+   "the editor came back; now accepted", function() t.eq(tree.title7, "box", "renamed") end},
+  {function() click(tree, 7) end, "showrename 7", "a second click on the focus node renames it", nil, 1},
+  {function() t.key("Escape") end, "", "Esc cancels"},
+  {function() drag(tree, 1, 9) end, "drop 1 9 0 0", "dragdrop_cb",
+   function()
+     t.eq(titles(tree), "Figures triangle equilateral isoceles scalenus parallelogram box diamond 2D Other 3D",
+          "Other moved into 2D")
+     t.eq(tree.parent9, "8", "as its child")
+   end, 2, find = true},
+  {function() click(multi, 0) end, "msel 0 1", "MULTIPLE: a click"},
+  {function() click(multi, 3, shift) end, "multi 0,1,2,3 4", "Shift: the whole range"},
+  {function() click(multi, 2) end, "unmulti 0,1,3 3", "a plain click leaves the others at once"},
+  {function() click(multi, 4, ctrl) end, "msel 4 1", "Ctrl adds one"},
+  {function() click(multi, 2, ctrl) end, "msel 2 0", "Ctrl takes one away",
+   function()
+     t.eq(multi.markednodes, "----+-", "MARKEDNODES")
+     t.screenshot("tree_input.png")
+   end},
+  {function() t.key("Delete") end, "removed", "Del through k_any",
+   function() t.eq(multi.count, "5", "the marked node is gone") end},
+}
+
+-- Each step checks what the last input did, then makes the next input.
+local function check(c)
+  local got = take()
+  if c.find then
+    t.check(got:find(c[2], 1, true), c[3] .. ": " .. got)
+  else
+    t.eq(got, c[2], c[3])
+  end
+  if c[4] then c[4]() end
+end
+local steps = {measure}
+for i = 1, #cases + 1 do
+  local last, c = cases[i - 1], cases[i]
+  steps[#steps + 1] = function()
+    if last then check(last) else t.eq(take(), "", "nothing called while the tree was filled") end
+    if c then c[1]() end
+  end
+  for _ = 1, c and c[5] or 0 do steps[#steps + 1] = function() end end
+end
+t.steps(250, steps)
 iup.MainLoop()

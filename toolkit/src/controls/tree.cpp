@@ -224,6 +224,15 @@ void set_marked(Tree& t, GtkTreeIter* it, bool on) {
 
 // --- Images ------------------------------------------------------------------
 
+// Fills the current path with one colour and outlines it with another.
+void fill_outlined(cairo_t* cr, double r, double g, double b, double lr, double lg, double lb) {
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, lr, lg, lb);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
 void page(cairo_t* cr, bool fold, bool lines) {
   cairo_move_to(cr, 3.5, 1.5);
   cairo_line_to(cr, fold ? 9.5 : 12.5, 1.5);
@@ -231,11 +240,7 @@ void page(cairo_t* cr, bool fold, bool lines) {
   cairo_line_to(cr, 12.5, 14.5);
   cairo_line_to(cr, 3.5, 14.5);
   cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  fill_outlined(cr, 1, 1, 1, 0.45, 0.45, 0.45);
   if (fold) {
     cairo_move_to(cr, 9.5, 1.5);
     cairo_line_to(cr, 9.5, 4.5);
@@ -253,23 +258,16 @@ void page(cairo_t* cr, bool fold, bool lines) {
 }
 
 void folder(cairo_t* cr, bool open) {
-  cairo_set_line_width(cr, 1);
   cairo_rectangle(cr, 1.5, 2.5, 5, 2);  // the tab
   cairo_rectangle(cr, 1.5, 4.5, 13, 9);
-  cairo_set_source_rgb(cr, 0.86, 0.70, 0.30);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.55, 0.42, 0.12);
-  cairo_stroke(cr);
+  fill_outlined(cr, 0.86, 0.70, 0.30, 0.55, 0.42, 0.12);
   if (!open) return;
   cairo_move_to(cr, 4.5, 7.5);
   cairo_line_to(cr, 15.5, 7.5);
   cairo_line_to(cr, 13.5, 13.5);
   cairo_line_to(cr, 1.5, 13.5);
   cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0.98, 0.86, 0.52);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.55, 0.42, 0.12);
-  cairo_stroke(cr);
+  fill_outlined(cr, 0.98, 0.86, 0.52, 0.55, 0.42, 0.12);
 }
 
 // The tree's own images, drawn once: IMGLEAF, IMGCOLLAPSED, IMGEXPANDED,
