@@ -1185,8 +1185,12 @@ void map(tk::Element& e) {
   gtk_scrolled_window_set_policy(sw, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(sw, GTK_SHADOW_IN);
   gtk_widget_set_can_focus(e.widget, FALSE);  // the rows take the keys (see list.cpp)
+  // Without RASTERSIZE the tree is as wide as its nodes and a few lines
+  // high, however many nodes it has; they scroll.
   gtk_scrolled_window_set_propagate_natural_width(sw, TRUE);
-  gtk_scrolled_window_set_propagate_natural_height(sw, TRUE);
+  int cw, ch;
+  tk::char_size(e, cw, ch);
+  gtk_scrolled_window_set_min_content_height(sw, 6 * ch);
   gtk_container_add(GTK_CONTAINER(sw), t.view);
   gtk_widget_show(t.view);
 
