@@ -135,7 +135,12 @@ void push_arg(lua_State* L, const Arg& a) {
         lua_rawseti(L, -2, static_cast<int>(k + 1));
       }
       break;
-    case Arg::REF: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(a.i)); break;
+    case Arg::REF:
+      if (a.i == LUA_NOREF)
+        lua_pushnil(L);
+      else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(a.i));
+      break;
   }
 }
 

@@ -929,9 +929,11 @@ bool set_numbered(tk::Element& e, const char* name, const char* v) {
       if (v) del_node(e, id, v);
       break;
     case COPYNODE:
-    case MOVENODE:
-      if (v && iter_of(t, id, it) && iter_of(t, std::atoi(v), to)) move_node(e, &it, &to, a == MOVENODE);
+    case MOVENODE: {
+      int dst;
+      if (v && parse_id(v, dst) && iter_of(t, id, it) && iter_of(t, dst, to)) move_node(e, &it, &to, a == MOVENODE);
       break;
+    }
     case RENAME: start_rename(e, id); break;
     default:
       if (iter_of(t, id, it)) set_node(e, &it, a, v);
@@ -1312,7 +1314,10 @@ int l_setuserid(lua_State* L) {
 int l_getuserid(lua_State* L) {
   tk::Element* e = check_tree(L, 1);
   Node* n = node_arg(*e, luaL_checkint(L, 2));
-  lua_rawgeti(L, LUA_REGISTRYINDEX, n ? n->userid : LUA_NOREF);
+  if (n && n->userid != LUA_NOREF)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, n->userid);
+  else
+    lua_pushnil(L);
   return 1;
 }
 
