@@ -128,19 +128,7 @@ void push_arg(lua_State* L, const Arg& a) {
       break;
     case Arg::ELEMENT: push_element(L, a.e); break;
     case Arg::POINTER: lua_pushlightuserdata(L, a.p); break;
-    case Arg::INTS:
-      lua_createtable(L, static_cast<int>(a.i), 0);
-      for (long long k = 0; k < a.i; ++k) {
-        lua_pushinteger(L, a.ints[k]);
-        lua_rawseti(L, -2, static_cast<int>(k + 1));
-      }
-      break;
-    case Arg::REF:
-      if (a.i == LUA_NOREF)
-        lua_pushnil(L);
-      else
-        lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(a.i));
-      break;
+    case Arg::PUSHED: a.push(L, a.p); break;
   }
 }
 
@@ -574,6 +562,11 @@ const struct {
     {"BUTTON1", '1'},       {"BUTTON2", '2'},       {"BUTTON3", '3'},
     {"BUTTON4", '4'},       {"BUTTON5", '5'},
     {"PRIMARY", -1},        {"SECONDARY", -2},
+    // What a canvas's scroll_cb reports.
+    {"SBUP", 0},            {"SBDN", 1},            {"SBPGUP", 2},
+    {"SBPGDN", 3},          {"SBPOSV", 4},          {"SBDRAGV", 5},
+    {"SBLEFT", 6},          {"SBRIGHT", 7},         {"SBPGLEFT", 8},
+    {"SBPGRIGHT", 9},       {"SBPOSH", 10},         {"SBDRAGH", 11},
 };
 
 // Adds the modules' constructors and functions to the table at the top.

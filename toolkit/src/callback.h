@@ -8,17 +8,19 @@
 #include <optional>
 #include <string>
 
+struct lua_State;
+
 namespace tk {
 
 // One argument of a callback, after the element itself.
 struct Arg {
-  enum Kind { INT, NUMBER, TEXT, ELEMENT, POINTER, INTS, REF } kind;
+  enum Kind { INT, NUMBER, TEXT, ELEMENT, POINTER, PUSHED } kind;
   long long i = 0;
   double n = 0;
   const char* s = nullptr;  // null pushes nil
   Element* e = nullptr;     // null pushes nil
   void* p = nullptr;        // POINTER: a light userdata, a value without methods
-  const int* ints = nullptr;  // INTS: i numbers, pushed as a table {ints[0], ...}
+  void (*push)(lua_State*, void*) = nullptr;  // PUSHED: pushes the value of p
 
   Arg(int v) : kind(INT), i(v) {}
   Arg(long long v) : kind(INT), i(v) {}
@@ -31,17 +33,11 @@ struct Arg {
     a.p = v;
     return a;
   }
-  static Arg list(const int* v, size_t n) {
-    Arg a(static_cast<long long>(n));
-    a.kind = INTS;
-    a.ints = v;
-    return a;
-  }
-  // A Lua value that C++ code keeps in the registry (luaL_ref); nil for
-  // LUA_NOREF.
-  static Arg ref(int r) {
-    Arg a(r);
-    a.kind = REF;
+  // A value that its maker pushes (a drawing canvas with methods).
+  static Arg pushed(void (*fn)(lua_State*, void*), void* data) {
+    Arg a = pointer(data);
+    a.kind = PUSHED;
+    a.push = fn;
     return a;
   }
 };
@@ -60,8 +56,8 @@ std::optional<std::string> call_text(Element& e, const char* name,
                                      std::initializer_list<Arg> args = {});
 bool has_callback(Element& e, const char* name);
 
-// Releases a registry reference that C++ code kept (see Arg::ref); nothing
-// once the Lua state is closing.
+// Releases a registry reference that C++ code kept (luaL_ref); nothing once
+// the Lua state is closing.
 void unref(int ref);
 
 // Drops the Lua side of an element that is being destroyed.

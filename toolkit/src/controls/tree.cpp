@@ -322,6 +322,24 @@ void cell_data(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* m, GtkTr
 
 // --- Making and removing nodes ------------------------------------------------
 
+// Callback arguments: a node's user id (nil without one), a list of ids.
+void push_userid(lua_State* L, void* p) {
+  const int ref = *static_cast<int*>(p);
+  if (ref == LUA_NOREF)
+    lua_pushnil(L);
+  else
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
+
+void push_ids(lua_State* L, void* p) {
+  const auto& ids = *static_cast<std::vector<int>*>(p);
+  lua_createtable(L, static_cast<int>(ids.size()), 0);
+  for (size_t k = 0; k < ids.size(); ++k) {
+    lua_pushinteger(L, ids[k]);
+    lua_rawseti(L, -2, static_cast<int>(k + 1));
+  }
+}
+
 // A new row at `parent`'s first child (after null) or after `after`.
 GtkTreeIter insert_row(tk::Element& e, GtkTreeIter* parent, GtkTreeIter* after, Node* n) {
   Tree& t = tree(e);
@@ -391,7 +409,7 @@ void remove_rows(tk::Element& e, std::vector<GtkTreeIter> rows, bool notify) {
     t.stale = true;
   }
   for (const auto& n : gone) {
-    if (notify) tk::call(e, "noderemoved_cb", {tk::Arg::ref(n->userid)});
+    if (notify) tk::call(e, "noderemoved_cb", {tk::Arg::pushed(push_userid, &n->userid)});
     tk::unref(n->userid);
   }
 }
@@ -609,7 +627,7 @@ void on_selection(GtkTreeSelection*, gpointer data) {
   }
   const bool many = multiple(e);
   if (many && off.size() > 1 && tk::has_callback(e, "multiunselection_cb")) {
-    tk::call(e, "multiunselection_cb", {tk::Arg::list(off.data(), off.size()), static_cast<int>(off.size())});
+    tk::call(e, "multiunselection_cb", {tk::Arg::pushed(push_ids, &off), static_cast<int>(off.size())});
   } else {
     for (int id : off) {
       if (!tk::alive(&e)) return;
@@ -621,7 +639,7 @@ void on_selection(GtkTreeSelection*, gpointer data) {
   const bool shift = gtk_get_current_event_state(&mods) && (mods & GDK_SHIFT_MASK);
   const bool range = marked.size() > 1 && marked.back() - marked.front() + 1 == static_cast<int>(marked.size());
   if (many && range && !on.empty() && (shift || on.size() > 1) && tk::has_callback(e, "multiselection_cb")) {
-    tk::call(e, "multiselection_cb", {tk::Arg::list(marked.data(), marked.size()), static_cast<int>(marked.size())});
+    tk::call(e, "multiselection_cb", {tk::Arg::pushed(push_ids, &marked), static_cast<int>(marked.size())});
   } else {
     for (int id : on) {
       if (!tk::alive(&e)) return;
