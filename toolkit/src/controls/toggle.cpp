@@ -1,29 +1,55 @@
-// toggle: a check box with a title. VALUE is "ON" or "OFF" ("TOGGLE"
-// inverts it); a click runs action(state) with 1 or 0, then
-// valuechanged_cb. Setting VALUE runs neither.
+// toggle: a check box with a title, or with IMAGE (before it maps) a button
+// that stays pressed, showing IMPRESS (when set) while it is on and
+// IMINACTIVE when inactive. VALUE is "ON" or "OFF" ("TOGGLE" inverts it);
+// a click runs action(state) with 1 or 0, then valuechanged_cb. Setting
+// VALUE runs neither.
 #include "callback.h"
 #include "element.h"
+#include "image.h"
 
 #include <strings.h>
 
 namespace {
 
+bool has_image(const tk::Element& e) { return e.widget && !GTK_IS_CHECK_BUTTON(e.widget); }
+
+// An image toggle shows the image for its state: on (pressed), inactive or neither.
+void show_image(tk::Element& e) {
+  if (!has_image(e)) return;
+  const bool inactive = gtk_widget_get_state_flags(e.widget) & GTK_STATE_FLAG_INSENSITIVE;
+  const bool on = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(e.widget));
+  GtkImage* img = GTK_IMAGE(gtk_bin_get_child(GTK_BIN(e.widget)));
+  GdkPixbuf* p = tk::state_pixbuf(e, inactive, on);
+  if (gtk_image_get_pixbuf(img) != p) gtk_image_set_from_pixbuf(img, p);
+}
+
+void on_state(GtkWidget*, GtkStateFlags, gpointer data) { show_image(*static_cast<tk::Element*>(data)); }
+
 void on_toggled(GtkToggleButton* b, gpointer data) {
   auto& e = *static_cast<tk::Element*>(data);
   const bool on = gtk_toggle_button_get_active(b);
   e.attrs["VALUE"] = on ? "ON" : "OFF";
+  show_image(e);
   tk::call(e, "action", {on ? 1 : 0});
   if (tk::alive(&e)) tk::call(e, "valuechanged_cb");
 }
 
 void map(tk::Element& e) {
-  e.widget = gtk_check_button_new_with_label("");
+  if (tk::stored(e, "IMAGE")) {
+    e.widget = gtk_toggle_button_new();
+    gtk_container_add(GTK_CONTAINER(e.widget), tk::new_image_widget());
+    gtk_widget_show_all(e.widget);
+    g_signal_connect(e.widget, "state-flags-changed", G_CALLBACK(on_state), &e);
+  } else {
+    e.widget = gtk_check_button_new_with_label("");
+  }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(e.widget), tk::is_yes(tk::stored(e, "VALUE")));
   g_signal_connect(e.widget, "toggled", G_CALLBACK(on_toggled), &e);
 }
 
+// An image toggle shows no title.
 bool set_title(tk::Element& e, const char* v) {
-  gtk_button_set_label(GTK_BUTTON(e.widget), v ? v : "");
+  if (!has_image(e)) gtk_button_set_label(GTK_BUTTON(e.widget), v ? v : "");
   return true;
 }
 
@@ -38,12 +64,17 @@ bool set_value(tk::Element& e, const char* v) {
   g_signal_handlers_block_by_func(b, reinterpret_cast<gpointer>(on_toggled), &e);
   gtk_toggle_button_set_active(b, on);
   g_signal_handlers_unblock_by_func(b, reinterpret_cast<gpointer>(on_toggled), &e);
+  show_image(e);
   return false;
 }
 
 const tk::AttrDef attributes[] = {
     {"TITLE", nullptr, set_title, nullptr, tk::ATTR_DEFAULT},
     {"VALUE", "OFF", set_value, nullptr, tk::ATTR_NOT_MAPPED},
+    {"IMAGE", nullptr, tk::set_image_attribute<tk::IMAGE, show_image>, nullptr, tk::ATTR_DEFAULT},
+    {"IMINACTIVE", nullptr, tk::set_image_attribute<tk::IMINACTIVE, show_image>, nullptr, tk::ATTR_DEFAULT},
+    {"IMPRESS", nullptr, tk::set_image_attribute<tk::IMPRESS, show_image>, nullptr, tk::ATTR_DEFAULT},
+    {"PADDING", nullptr, tk::set_padding, nullptr, tk::ATTR_DEFAULT},
 };
 const char* const callbacks[] = {"action", "valuechanged_cb"};
 
