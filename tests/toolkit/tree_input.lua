@@ -3,7 +3,8 @@
 -- right click that moves the focus, Del through k_any): selection_cb,
 -- executeleaf_cb, branchopen_cb/branchclose_cb (and IGNORE), rightclick_cb,
 -- renaming (showrename_cb, rename_cb refusing a title), a drag and drop
--- (dragdrop_cb), and Ctrl and Shift marking with MARKMODE=MULTIPLE.
+-- (dragdrop_cb), Ctrl and Shift marking with MARKMODE=MULTIPLE, and
+-- images by element and by name, per node and for the whole tree.
 local t = require("testlib")
 t.deadline(40000)
 
@@ -57,6 +58,16 @@ iup.TreeAddNodes(tree, {
 })
 for _, title in ipairs{"f", "e", "d", "c", "b", "a"} do multi["addleaf-1"] = title end
 multi.color2 = "0 0 220"
+local function plain(color)
+  local pixels = {}
+  for i = 1, 256 do pixels[i] = 1 end
+  return iup.image{width = 16, height = 16, pixels = pixels, colors = {color}}
+end
+local red = plain("255 0 0")
+iup.SetHandle("tree_green", plain("0 200 0"))
+tree.imagebranchcollapsed = red
+multi.image0 = red
+multi.image1 = "tree_green"
 dlg:showxy(0, 0)
 
 -- Rows: the first row is marked at the start; its band of colour in a
@@ -96,6 +107,11 @@ local function drag(ih, from, to)
   cmd = cmd .. string.format(" sleep 0.1 mousemove %d %d sleep 0.1 mouseup 1", x2, y2)
   local out, ok = t.sh(cmd .. " >/dev/null 2>&1 &")
   t.check(ok, out)
+end
+-- The colours shown at the left of row k, where the node's image is.
+local function row_colors(ih, k)
+  local x, y = row(ih, k)
+  return t.colors(x - 120, y - 4, 80, 8)
 end
 local function titles(ih)
   local s = {}
@@ -139,6 +155,10 @@ local cases = {
    function()
      t.eq(multi.markednodes, "----+-", "MARKEDNODES")
      t.screenshot("tree_input.png")
+     t.check(row_colors(multi, 0)["#FF0000"], "IMAGEid: an image element")
+     t.check(row_colors(multi, 1)["#00C800"], "IMAGEid: an image's name")
+     t.check(not row_colors(multi, 2)["#FF0000"], "IMAGELEAF for the others")
+     t.check(row_colors(tree, 10)["#FF0000"], "IMAGEBRANCHCOLLAPSED for a closed branch")
    end},
   {function() t.key("Delete") end, "removed", "Del through k_any",
    function() t.eq(multi.count, "5", "the marked node is gone") end},

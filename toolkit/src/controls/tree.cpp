@@ -13,6 +13,7 @@
 #include "callback.h"
 #include "canvas.h"
 #include "element.h"
+#include "image.h"
 
 #include <algorithm>
 #include <cctype>
@@ -296,9 +297,13 @@ GdkPixbuf* builtin_image(const char* name) {
   return nullptr;
 }
 
+// A node's image: an image element the name gives (a script's own image
+// wins over a predefined one of the same name), else the tree's own.
 GdkPixbuf* image_for(tk::Element& e, const std::string& own, const char* tree_attr) {
   const char* name = own.empty() ? tk::get_attribute(e, tree_attr) : own.c_str();
-  return name ? builtin_image(name) : nullptr;
+  if (!name) return nullptr;
+  if (GdkPixbuf* p = tk::image_pixbuf(name)) return p;
+  return builtin_image(name);
 }
 
 void cell_data(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* m, GtkTreeIter* it, gpointer data) {
