@@ -883,6 +883,10 @@ bool has_callback(Element& e, const char* name) {
   return c.exists;
 }
 
+void unref(int ref) {
+  if (g_L) luaL_unref(g_L, LUA_REGISTRYINDEX, ref);
+}
+
 void forget(Element& e) {
   if (!g_L) return;
   lua_State* L = g_L;
