@@ -229,6 +229,20 @@ void set_field(lua_State* L, int ud, int k, int v) {
   lua_settop(L, env - 1);
 }
 
+// Pushes attribute `name` of e: a text, or for the *_HANDLE attributes the
+// element that their value names, as scripts set them.
+void push_attribute(lua_State* L, Element& e, const char* name) {
+  const char* value = get_attribute(e, name);
+  const size_t n = std::strlen(name);
+  Element* named = value && n > 7 && std::strcmp(name + n - 7, "_HANDLE") == 0 ? by_name(value) : nullptr;
+  if (named)
+    push_element(L, named);
+  else if (value)
+    lua_pushstring(L, value);
+  else
+    lua_pushnil(L);
+}
+
 int meta_index(lua_State* L) {
   Element* e = check_element(L, 1);
   lua_settop(L, 2);
@@ -255,11 +269,7 @@ int meta_index(lua_State* L) {
   push_registry(L, &methods_key);
   lua_getfield(L, -1, key);
   if (!lua_isnil(L, -1)) return 1;
-  const char* value = get_attribute(*e, push_case(L, key, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, key, len, ::toupper));
   return 1;
 }
 
@@ -437,11 +447,7 @@ int l_getattribute(lua_State* L) {
   Element* e = check_element(L, 1);
   size_t len = 0;
   const char* name = luaL_checklstring(L, 2, &len);
-  const char* value = get_attribute(*e, push_case(L, name, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, name, len, ::toupper));
   return 1;
 }
 

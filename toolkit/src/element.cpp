@@ -130,12 +130,6 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
   return key_press(*static_cast<Element*>(data), ev);
 }
 
-Element* native_parent(Element& e) {
-  for (Element* p = e.parent; p; p = p->parent)
-    if (p->client) return p;
-  return nullptr;
-}
-
 }  // namespace
 
 // --- Classes -------------------------------------------------------------
@@ -215,6 +209,7 @@ bool append(Element& parent, Element& child) {
     map(child);
     relayout(parent);
   }
+  if (parent.cls->children_changed) parent.cls->children_changed(parent);
   return true;
 }
 
@@ -227,6 +222,7 @@ void detach(Element& child) {
   auto& v = p->children;
   v.erase(std::remove(v.begin(), v.end(), &child), v.end());
   child.parent = nullptr;
+  if (p->cls->children_changed) p->cls->children_changed(*p);
   relayout(*p);
 }
 
@@ -234,6 +230,15 @@ Element* dialog_of(Element& e) {
   Element* d = &e;
   while (d->parent) d = d->parent;
   return d->cls->is_dialog ? d : nullptr;
+}
+
+GtkWidget* native_container(Element& e) {
+  Element* from = &e;
+  for (Element* p = e.parent; p; from = p, p = p->parent) {
+    if (p->cls->client_of) return p->widget ? p->cls->client_of(*p, *from) : nullptr;
+    if (p->client) return p->client;
+  }
+  return nullptr;
 }
 
 void map(Element& e) {
@@ -251,8 +256,8 @@ void map(Element& e) {
     if (e.cls->is_dialog) g_signal_connect(e.widget, "key-press-event", G_CALLBACK(on_dialog_key), &e);
   }
   if (e.widget && !e.cls->is_dialog)
-    if (Element* np = native_parent(e)) {
-      gtk_container_add(GTK_CONTAINER(np->client), e.widget);
+    if (GtkWidget* container = native_container(e)) {
+      gtk_container_add(GTK_CONTAINER(container), e.widget);
       gtk_widget_show(e.widget);
       show_in_tree(e);
     }

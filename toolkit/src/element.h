@@ -108,6 +108,11 @@ struct ClassDef {
   // get_numbered returns null to fall back to the stored value.
   bool (*set_numbered)(Element& e, const char* name, const char* value) = nullptr;
   const char* (*get_numbered)(Element& e, const char* name) = nullptr;
+  // Containers whose widget gives each child a place of its own (the pages
+  // of tabs): the widget that holds the widgets of `child` and its children.
+  GtkWidget* (*client_of)(Element& e, Element& child) = nullptr;
+  // After a child was appended (and mapped, when e is) or detached.
+  void (*children_changed)(Element& e) = nullptr;
 };
 
 // What one file of controls/ gives: a class, Lua functions of iup, or both.
@@ -167,6 +172,9 @@ void destroy_all();
 bool append(Element& parent, Element& child);
 void detach(Element& child);
 Element* dialog_of(Element& e);
+// The widget that holds e's widget: the client of its nearest parent that
+// has one (or the page that ClassDef::client_of gives); null when none.
+GtkWidget* native_container(Element& e);
 // The element whose widget is w or holds it (a control's inner widgets,
 // such as a cell editor, belong to the control); null for other widgets.
 Element* element_of(GtkWidget* w);
@@ -240,8 +248,9 @@ void relayout(Element& e);
 void refresh(Element& e);
 // Redraws the widgets of e and its children (iup.Update).
 void update_widgets(Element& e);
-// A widget that lays out the children of `owner` as the toolkit does.
-GtkWidget* new_client(Element& owner);
+// A widget that lays out the children of `owner` as the toolkit does, or
+// only the child `only` (one page of tabs).
+GtkWidget* new_client(Element& owner, Element* only = nullptr);
 void place_child(Element& child, int x, int y, int w, int h);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
