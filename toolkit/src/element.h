@@ -252,6 +252,12 @@ void update_widgets(Element& e);
 // only the child `only` (one page of tabs).
 GtkWidget* new_client(Element& owner, Element* only = nullptr);
 void place_child(Element& child, int x, int y, int w, int h);
+// For containers without a widget that pile their children up in one place
+// (zbox, radio): the natural size of the largest child, and each child
+// placed in e's area, filling it where it expands and aligned by `h` and
+// `v` elsewhere (0 at the start, 1 centred, 2 at the end).
+void stack_natural(Element& e, int& w, int& h);
+void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
 void expand_flags(Element& e, bool& h, bool& v);

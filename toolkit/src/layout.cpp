@@ -221,6 +221,21 @@ void place_child(Element& child, int x, int y, int w, int h) {
   if (child.cls->layout.arrange) child.cls->layout.arrange(child);
 }
 
+void stack_natural(Element& e, int& w, int& h) {
+  w = h = 0;
+  for (Element* c : e.children) {
+    w = std::max(w, c->nat_w);
+    h = std::max(h, c->nat_h);
+  }
+}
+
+void stack_arrange(Element& e, int h, int v) {
+  for (Element* c : e.children) {
+    const int cw = c->expand_h ? e.cur_w : c->nat_w, ch = c->expand_v ? e.cur_h : c->nat_h;
+    place_child(*c, e.x + (e.cur_w - cw) * h / 2, e.y + (e.cur_h - ch) * v / 2, cw, ch);
+  }
+}
+
 // --- Attributes every element has ----------------------------------------
 
 namespace {
