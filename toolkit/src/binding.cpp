@@ -300,7 +300,8 @@ int construct(lua_State* L) {
   if (!find_class(cls->name)) return luaL_error(L, "iup.%s: the control is not open", cls->name);
   const int n = static_cast<int>(lua_objlen(L, 1));
   // The array part of a control that takes no children holds its numbered
-  // attributes (a list's items "1", "2", ...), which are never elements.
+  // attributes (a list's items "1", "2", ...), which are never elements,
+  // or values of its ClassDef::array_attribute (a normalizer's controls).
   const bool numbered = cls->children == Children::NONE;
   if (cls->children == Children::ONE && n > 1)
     return luaL_error(L, "iup.%s: too many children", cls->name);
@@ -308,7 +309,7 @@ int construct(lua_State* L) {
     lua_rawgeti(L, 1, i);
     Element* c = to_element(L, -1);
     if (numbered) {
-      if (c) return luaL_error(L, "iup.%s: too many children", cls->name);
+      if (c && !cls->array_attribute) return luaL_error(L, "iup.%s: too many children", cls->name);
       lua_pop(L, 1);
       continue;
     }
@@ -321,7 +322,10 @@ int construct(lua_State* L) {
   push_element(L, e);  // 2
   for (int i = 1; i <= n; ++i) {
     if (numbered) {
-      lua_pushfstring(L, "%d", i);
+      if (cls->array_attribute)
+        lua_pushstring(L, cls->array_attribute);
+      else
+        lua_pushfstring(L, "%d", i);
       lua_rawgeti(L, 1, i);
       set_field(L, 2, lua_gettop(L) - 1, lua_gettop(L));
       lua_pop(L, 2);

@@ -113,6 +113,9 @@ struct ClassDef {
   GtkWidget* (*client_of)(Element& e, Element& child) = nullptr;
   // After a child was appended (and mapped, when e is) or detached.
   void (*children_changed)(Element& e) = nullptr;
+  // A class without children whose Lua constructor's array part is values
+  // of this attribute, elements among them (a normalizer's ADDCONTROL).
+  const char* array_attribute = nullptr;
 };
 
 // What one file of controls/ gives: a class, Lua functions of iup, or both.
@@ -257,6 +260,8 @@ void place_child(Element& child, int x, int y, int w, int h);
 // placed in e's area, filling it where it expands and aligned by `h` and
 // `v` elsewhere (0 at the start, 1 centred, 2 at the end).
 void stack_natural(Element& e, int& w, int& h);
+// Normalizations that waited for their controls to map (controls/normalizer.cpp).
+void normalize_pending();
 void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).

@@ -34,6 +34,7 @@ G_DEFINE_TYPE(TkClient, tk_client, GTK_TYPE_FIXED)
 // The natural size of the client's content (its children stacked at 0,0).
 void content_natural(TkClient* client, int& w, int& h) {
   w = h = 0;
+  if (client->owner->cls->is_dialog) tk::normalize_pending();
   for (tk::Element* c : laid_out_here(client)) {
     tk::compute_natural(*c);
     w = std::max(w, c->nat_w);
