@@ -5,19 +5,6 @@ local t = require("testlib")
 t.deadline(20000)
 
 local function b(title, size) return iup.button{title = title, rastersize = size} end
-local function xy(v) local x, y = v:match("^(-?%d+)[,x](-?%d+)$") return tonumber(x), tonumber(y) end
--- {element, relative to, x, y, w, h}: the element's place inside the
--- other one and its size.
-local function places(cases, what)
-  for i, c in ipairs(cases) do
-    local x, y = xy(c[1].position)
-    local ox, oy = xy(c[2].position)
-    local w, h = xy(c[1].rastersize)
-    t.eq(string.format("%d,%d %dx%d", x - ox, y - oy, w, h), string.format("%d,%d %dx%d", c[3], c[4], c[5], c[6]),
-         what .. " case " .. i)
-  end
-end
-
 -- Gridbox: two columns; a column as wide as its child in line 0, a line as
 -- high as its child in column 0; ALIGNMENTCOL1 for the second column.
 local g = {b("g1", "80x40"), b("g2", "120x60"), b("g3", "80x40"), b("g4", "80x40"), b("g5", "100x40")}
@@ -57,7 +44,7 @@ local dlg = iup.dialog{iup.vbox{grid, vgrid, cbox, zbox, iup.hbox{iup.vbox{short
                        title = "containers", rastersize = "400x"}
 dlg:showxy(40, 40)
 
-places({
+t.places({
   {g[1], grid, 4, 4, 80, 40}, {g[2], grid, 89, 4, 120, 60}, {g[3], grid, 4, 47, 80, 40},
   {g[4], grid, 129, 47, 80, 40}, {g[5], grid, 4, 90, 100, 40},
   {gv[1], vgrid, 0, 0, 60, 40}, {gv[2], vgrid, 0, 40, 60, 40}, {gv[3], vgrid, 60, 0, 60, 40},

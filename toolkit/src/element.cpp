@@ -172,6 +172,7 @@ bool is_callback(const ClassDef& cls, const char* lower_name) {
 Element* create(const ClassDef& cls) {
   auto* e = new Element{.cls = &cls};
   all_elements.insert(e);
+  if (cls.create) cls.create(*e);
   return e;
 }
 
@@ -203,6 +204,7 @@ bool append(Element& parent, Element& child) {
   if (child.parent || &child == &parent || child.cls->is_dialog) return false;
   if (parent.cls->children == Children::NONE) return false;
   if (parent.cls->children == Children::ONE && !parent.children.empty()) return false;
+  if (parent.cls->max_children && parent.children.size() >= parent.cls->max_children) return false;
   parent.children.push_back(&child);
   child.parent = &parent;
   if (mapped(parent)) {

@@ -82,6 +82,12 @@ struct LayoutHooks {
 struct ClassDef {
   const char* name = nullptr;  // class name and Lua constructor: iup.<name>
   Children children = Children::NONE;
+  // With Children::MANY: at most this many children (0: no limit), those
+  // that `create` appends included.
+  size_t max_children = 0;
+  // Runs when an element of the class is created: containers whose bar or
+  // buttons are children of their own (sbox, split, spinbox) append them.
+  void (*create)(Element& e) = nullptr;
   // Creates e.widget (a dialog creates its window, a control its widget).
   // Elements without a widget (boxes, timers) leave it null.
   void (*map)(Element& e) = nullptr;
