@@ -19,6 +19,7 @@ local vert = iup.val{"VERTICAL"}
 t.eq(vert.orientation, "VERTICAL", "orientation from the constructor")
 t.eq(vert.inverted, "YES", "a vertical valuator has its maximum at the top")
 t.eq(iup.val{type = "VERTICAL"}.orientation, "VERTICAL", "TYPE sets ORIENTATION")
+t.eq(iup.val{value = 30, min = 10, max = 100}.value, "30", "the constructor's fields in any order")
 
 local note, take = t.recorder()
 local horiz = iup.val{orientation = "HORIZONTAL", max = 10, step = 0.01, pagestep = 0.25, rastersize = "200x"}

@@ -168,11 +168,14 @@ void unmap(Element& e) {
   if (e.state) val(e) = Val{};
 }
 
-// VALUE is kept within MIN and MAX as they are when it is set.
+double clamped(Element& e, double v) { return std::clamp(v, vmin(e), std::max(vmin(e), vmax(e))); }
+
+// VALUE is kept within MIN and MAX: at once on a mapped valuator, and when
+// read or mapped otherwise (a constructor's fields come in any order).
 bool set_value(Element& e, const char* v) {
   double d;
   if (!tk::to_double(v, d)) return false;
-  d = std::clamp(d, vmin(e), std::max(vmin(e), vmax(e)));
+  if (e.widget) d = clamped(e, d);
   e.attrs["VALUE"] = tk::ret_printf("%.15g", d);
   if (e.widget) {
     ++val(e).quiet;
@@ -184,7 +187,9 @@ bool set_value(Element& e, const char* v) {
 
 const char* get_value(Element& e) {
   if (e.widget) return tk::ret_printf("%.15g", gtk_range_get_value(GTK_RANGE(e.widget)));
-  return nullptr;
+  double d = 0;
+  tk::to_double(tk::stored(e, "VALUE"), d);
+  return tk::ret_printf("%.15g", clamped(e, d));
 }
 
 // MIN, MAX, STEP and PAGESTEP: numbers, applied to a mapped valuator at once.
