@@ -46,13 +46,9 @@ t.places({
 }, "natural")
 t.eq(sbox.expand, "YES", "EXPAND as set")
 
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, "xdotool " .. args .. ": " .. out)
-end
 local function drag(ih, dx, dy)
   local x, y = t.centre(ih)
-  xdo(string.format("mousemove %d %d mousedown 1 mousemove %d %d mousemove %d %d mouseup 1",
+  t.xdo(string.format("mousemove %d %d mousedown 1 mousemove %d %d mousemove %d %d mouseup 1",
                     x, y, x + math.floor(dx / 2), y + math.floor(dy / 2), x + dx, y + dy))
 end
 

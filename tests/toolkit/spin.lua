@@ -24,16 +24,6 @@ dlg:showxy(40, 40)
 t.eq(auto.value, "4", "the text shows the value")
 t.eq(manual.value, "none", "SPINAUTO=NO keeps the text")
 
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, "xdotool " .. args .. ": " .. out)
-end
--- The point at fractions of an element.
-local function at(ih, fx, fy)
-  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
-  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
-  return math.floor(x + w * fx), math.floor(y + h * fy)
-end
 local spin = iup.GetChild(spinbox, 0)
 
 t.steps(200, {
@@ -62,7 +52,7 @@ t.steps(200, {
     -- The + button at the right end of the text.
     auto.spinvalue = 3
     t.eq(auto.value, "3", "SPINVALUE shows in the text")
-    xdo(string.format("mousemove %d %d click 1", at(auto, 0.95, 0.5)))
+    t.xdo(string.format("mousemove %d %d click 1", t.point(auto, 0.95, 0.5)))
   end,
   function()
     t.eq(take(), "spin 5 5; changed 5", "a click on the + button")
@@ -72,11 +62,11 @@ t.steps(200, {
   function()
     t.eq(manual.value, "item 1", "SPINAUTO=NO: the text is the callback's")
     t.eq(manual.spinvalue, "1", "the value moved")
-    xdo(string.format("mousemove %d %d click 1", at(spin, 0.5, 0.25)))
+    t.xdo(string.format("mousemove %d %d click 1", t.point(spin, 0.5, 0.25)))
   end,
-  function() xdo(string.format("mousemove %d %d keydown shift click 1 keyup shift", at(spin, 0.5, 0.75))) end,
-  function() xdo(string.format("mousemove %d %d keydown ctrl click 1 keyup ctrl", at(lone, 0.5, 0.25))) end,
-  function() xdo(string.format("mousemove %d %d keydown ctrl keydown shift click 1 keyup shift keyup ctrl", at(lone, 0.5, 0.75))) end,
+  function() t.xdo(string.format("mousemove %d %d keydown shift click 1 keyup shift", t.point(spin, 0.5, 0.75))) end,
+  function() t.xdo(string.format("mousemove %d %d keydown ctrl click 1 keyup ctrl", t.point(lone, 0.5, 0.25))) end,
+  function() t.xdo(string.format("mousemove %d %d keydown ctrl keydown shift click 1 keyup shift keyup ctrl", t.point(lone, 0.5, 0.75))) end,
   function()
     t.eq(take(), "box 1; box -2; lone 10; lone -100", "spin buttons and their factors")
   end,

@@ -37,10 +37,6 @@ t.eq(iup.GetChildCount(tabs), 3, "children")
 
 function tabs:tabchangepos_cb(new, old) note("pos", new, old) end
 
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, "xdotool " .. args .. ": " .. out)
-end
 local function at(ih, dx, dy)
   local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
   return x + dx, y + dy
@@ -56,7 +52,7 @@ t.steps(200, {
   function()
     t.eq(take(), "pressed", "click on a button in a page")
     -- The first tab's title, at the left of the tab row.
-    xdo(string.format("mousemove %d %d click 1", at(tabs, 12, 10)))
+    t.xdo(string.format("mousemove %d %d click 1", at(tabs, 12, 10)))
   end,
   function()
     t.eq(take(), "pos 0 1", "tabchangepos_cb(new, old) from a click")
@@ -66,7 +62,7 @@ t.steps(200, {
     local index = {}
     for i, p in ipairs(pages) do index[p] = i - 1 end
     function tabs:tabchange_cb(new, old) note("tab", index[new], index[old]) end
-    xdo("key Right")
+    t.xdo("key Right")
   end,
   function()
     t.eq(take(), "tab 1 0", "tabchange_cb(new, old) from a key")

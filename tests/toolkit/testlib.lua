@@ -175,6 +175,20 @@ function t.run_child(script, prefix)
   return out, rc
 end
 
+-- Runs xdotool with the arguments given (a string), failing the test when
+-- it fails.
+function t.xdo(args)
+  local out, ok = t.sh("xdotool " .. args)
+  t.check(ok, "xdotool " .. args .. ": " .. out)
+end
+
+-- Screen coordinates of the point at fractions fx, fy of a mapped element.
+function t.point(ih, fx, fy)
+  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
+  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
+  return math.floor(x + w * fx), math.floor(y + h * fy)
+end
+
 -- Places of mapped elements, a case being {element, relative to, x, y,
 -- w, h}: the element's POSITION minus the other's, and its RASTERSIZE.
 function t.places(cases, what)

@@ -42,15 +42,6 @@ t.eq(horiz.value, "0", "mapped value")
 t.eq(horiz.rastersize:match("^(%d+)x"), "200", "width as set")
 t.eq(vert.rastersize:match("x(%d+)$"), "100", "100 pixels along a vertical valuator at first")
 
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, "xdotool " .. args .. ": " .. out)
-end
-local function point(ih, fx, fy)
-  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
-  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
-  return math.floor(x + w * fx), math.floor(y + h * fy)
-end
 
 -- {element, key, value after, callback log}: each key from the value the
 -- previous one left.
@@ -66,7 +57,7 @@ for i, k in ipairs(keys) do
   local ih, key, want, log = k[1], k[2], k[3], k[4]
   steps[#steps + 1] = function()
     iup.SetFocus(ih)
-    xdo("key " .. key)
+    t.xdo("key " .. key)
   end
   steps[#steps + 1] = function()
     t.eq(ih.value, want, "key case " .. i .. " (" .. key .. ")")
@@ -75,15 +66,15 @@ for i, k in ipairs(keys) do
   end
 end
 local more = {
-  function() xdo(string.format("mousemove %d %d click 4", point(horiz, 0.5, 0.5))) end,
+  function() t.xdo(string.format("mousemove %d %d click 4", t.point(horiz, 0.5, 0.5))) end,
   function()
     t.eq(horiz.value, "0.1", "the wheel steps up")
     t.eq(take(), "h button_press_cb 0.1", "the wheel's callback")
     -- A drag from the start to the middle.
-    xdo(string.format("mousemove %d %d mousedown 1", point(horiz, 0.02, 0.5)))
+    t.xdo(string.format("mousemove %d %d mousedown 1", t.point(horiz, 0.02, 0.5)))
   end,
-  function() xdo(string.format("mousemove %d %d", point(horiz, 0.3, 0.5))) end,
-  function() xdo(string.format("mousemove %d %d mouseup 1", point(horiz, 0.5, 0.5))) end,
+  function() t.xdo(string.format("mousemove %d %d", t.point(horiz, 0.3, 0.5))) end,
+  function() t.xdo(string.format("mousemove %d %d mouseup 1", t.point(horiz, 0.5, 0.5))) end,
   function()
     local got = take()
     local value = tonumber(horiz.value)
@@ -95,11 +86,11 @@ local more = {
     -- Setting VALUE calls nothing.
     horiz.value = 3
     iup.SetFocus(changed)
-    xdo("key Right")
+    t.xdo("key Right")
   end,
   function()
     t.eq(take(), "changed 0.02", "valuechanged_cb replaces the others")
-    xdo(string.format("mousemove %d %d click 1", point(changed, 0.75, 0.5)))
+    t.xdo(string.format("mousemove %d %d click 1", t.point(changed, 0.75, 0.5)))
   end,
   function()
     local got = take()

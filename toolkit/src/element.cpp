@@ -285,6 +285,13 @@ const char* stored(const Element& e, const char* name) {
   return it == e.attrs.end() ? nullptr : it->second.c_str();
 }
 
+void keep(Element& e, const char* name, const char* value) {
+  if (value)
+    e.attrs[name] = value;
+  else
+    e.attrs.erase(name);
+}
+
 const char* inherited(const Element& e, const char* name) {
   for (const Element* p = &e; p; p = p->parent)
     if (const char* v = stored(*p, name)) return v;

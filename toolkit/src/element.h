@@ -160,6 +160,12 @@ struct Element {
 
   template <class T>
   T& data() { return static_cast<T&>(*state); }
+  // The same, made on first use.
+  template <class T>
+  T& state_as() {
+    if (!state) state = std::make_unique<T>();
+    return data<T>();
+  }
 };
 
 // --- Classes -----------------------------------------------------------
@@ -204,6 +210,9 @@ bool is_callback(const ClassDef& cls, const char* lower_name);
 const char* stored(const Element& e, const char* name);
 // Stored on e or inherited from its parents.
 const char* inherited(const Element& e, const char* name);
+// Keeps e's own value of `name` at once (null erases it), for a set handler
+// that acts on the new value before set_attribute would keep it.
+void keep(Element& e, const char* name, const char* value);
 
 // Global attributes (iup.SetGlobal / iup.GetGlobal).
 void set_global(const char* name, const char* value);

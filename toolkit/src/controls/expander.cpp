@@ -153,10 +153,7 @@ void create(Element& e) { tk::add_bar(e, hooks); }
 void map(Element& e) { show_child(e); }
 
 bool set_state(Element& e, const char* v) {
-  if (v)
-    e.attrs["STATE"] = v;
-  else
-    e.attrs.erase("STATE");
+  tk::keep(e, "STATE", v);
   show_child(e);
   return false;
 }

@@ -38,19 +38,13 @@ void map(Element& e) {
 }
 
 bool set_title(Element& e, const char* v) {
-  if (v)
-    e.attrs["TITLE"] = v;
-  else
-    e.attrs.erase("TITLE");
+  tk::keep(e, "TITLE", v);
   show(e);
   return false;
 }
 
 bool set_url(Element& e, const char* v) {
-  if (v)
-    e.attrs["URL"] = v;
-  else
-    e.attrs.erase("URL");
+  tk::keep(e, "URL", v);
   show(e);
   return false;
 }

@@ -7,7 +7,6 @@
 #include "boxes.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -32,9 +31,9 @@ void drop_dead(std::vector<Element*>& v) {
 }
 
 std::vector<Element*>& controls(Element& e) {
-  if (!e.state) e.state = std::make_unique<Normalizer>();
-  drop_dead(e.data<Normalizer>().controls);
-  return e.data<Normalizer>().controls;
+  auto& v = e.state_as<Normalizer>().controls;
+  drop_dead(v);
+  return v;
 }
 
 bool all_mapped(const std::vector<Element*>& v) {
@@ -74,10 +73,7 @@ bool normalize(Element& e, bool later) {
 }
 
 bool set_normalize(Element& e, const char* v) {
-  if (v)
-    e.attrs["NORMALIZE"] = v;
-  else
-    e.attrs.erase("NORMALIZE");
+  tk::keep(e, "NORMALIZE", v);
   if (normalize(e, true))
     for (Element* c : controls(e)) tk::relayout(*c);
   return false;

@@ -4,7 +4,6 @@
 #include "canvas.h"
 
 #include <algorithm>
-#include <memory>
 #include <strings.h>
 
 namespace {
@@ -15,10 +14,7 @@ struct Progress : tk::State {
   guint pulse = 0;  // the marquee's timer
 };
 
-Progress& progress(Element& e) {
-  if (!e.state) e.state = std::make_unique<Progress>();
-  return e.data<Progress>();
-}
+Progress& progress(Element& e) { return e.state_as<Progress>(); }
 
 bool vertical(Element& e) {
   const char* v = tk::get_attribute(e, "ORIENTATION");
@@ -77,10 +73,7 @@ void unmap(Element& e) {
 bool set_number(Element& e, const char* name, const char* v) {
   double d;
   if (v && !tk::to_double(v, d)) return false;
-  if (v)
-    e.attrs[name] = v;
-  else
-    e.attrs.erase(name);
+  tk::keep(e, name, v);
   show_value(e);
   return false;
 }

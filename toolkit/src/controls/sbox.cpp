@@ -6,7 +6,6 @@
 #include "bar.h"
 
 #include <algorithm>
-#include <memory>
 #include <strings.h>
 
 namespace {
@@ -20,10 +19,7 @@ struct Sbox : tk::State {
   int start = 0;  // ...when the drag began
 };
 
-Sbox& sbox(Element& e) {
-  if (!e.state) e.state = std::make_unique<Sbox>();
-  return e.data<Sbox>();
-}
+Sbox& sbox(Element& e) { return e.state_as<Sbox>(); }
 
 enum class Dir { EAST, WEST, NORTH, SOUTH };
 

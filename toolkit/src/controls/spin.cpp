@@ -7,7 +7,6 @@
 #include "canvas.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -19,10 +18,7 @@ struct Spin : tk::State {
   int pressed = 0;  // the button held down: 1 up, -1 down
 };
 
-Spin& spin(Element& e) {
-  if (!e.state) e.state = std::make_unique<Spin>();
-  return e.data<Spin>();
-}
+Spin& spin(Element& e) { return e.state_as<Spin>(); }
 
 gboolean on_draw(GtkWidget* w, cairo_t* cr, gpointer data) {
   Element& e = *static_cast<Element*>(data);

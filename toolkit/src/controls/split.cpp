@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -22,10 +21,7 @@ struct Split : tk::State {
   int start = 0;  // the first child's size when a drag began
 };
 
-Split& split(Element& e) {
-  if (!e.state) e.state = std::make_unique<Split>();
-  return e.data<Split>();
-}
+Split& split(Element& e) { return e.state_as<Split>(); }
 
 // A vertical bar: the children are left and right.
 bool vertical(Element& e) {

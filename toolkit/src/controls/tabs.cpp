@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -30,10 +29,7 @@ struct Tabs : tk::State {
   int quiet = 0;                                       // the toolkit is changing pages
 };
 
-Tabs& tabs(Element& e) {
-  if (!e.state) e.state = std::make_unique<Tabs>();
-  return e.data<Tabs>();
-}
+Tabs& tabs(Element& e) { return e.state_as<Tabs>(); }
 
 int position_of(Element& e, const Element* child) {
   auto it = std::find(e.children.begin(), e.children.end(), child);
@@ -207,10 +203,7 @@ const char* get_valuepos(Element& e) {
 const char* get_count(Element& e) { return tk::ret_printf("%zu", e.children.size()); }
 
 bool set_tabtype(Element& e, const char* v) {
-  if (v)
-    e.attrs["TABTYPE"] = v;
-  else
-    e.attrs.erase("TABTYPE");
+  tk::keep(e, "TABTYPE", v);
   set_tab_pos(e);
   return false;
 }
@@ -238,10 +231,7 @@ const char* get_numbered(Element& e, const char* name) {
 }
 
 bool set_style(Element& e, const char* name, const char* v) {
-  if (v)
-    e.attrs[name] = v;
-  else
-    e.attrs.erase(name);
+  tk::keep(e, name, v);
   relabel(e);
   tk::relayout(e);
   return false;

@@ -277,10 +277,7 @@ bool spin_of(const tk::Element& e) { return tk::is_yes(tk::stored(e, "SPIN")) &&
 
 bool set_spin_number(tk::Element& e, const char* name, const char* v) {
   if (v && !*v) return false;
-  if (v)
-    e.attrs[name] = v;
-  else
-    e.attrs.erase(name);
+  tk::keep(e, name, v);
   if (text(e).entry && GTK_IS_SPIN_BUTTON(text(e).entry)) spin_range(e);
   return false;
 }

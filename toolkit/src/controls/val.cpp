@@ -13,7 +13,6 @@
 #include "element.h"
 
 #include <algorithm>
-#include <memory>
 #include <strings.h>
 
 namespace {
@@ -26,10 +25,7 @@ struct Val : tk::State {
   bool moved = false;     // ...and it moved the value
 };
 
-Val& val(Element& e) {
-  if (!e.state) e.state = std::make_unique<Val>();
-  return e.data<Val>();
-}
+Val& val(Element& e) { return e.state_as<Val>(); }
 
 bool vertical(Element& e) {
   const char* v = tk::get_attribute(e, "ORIENTATION");
@@ -196,10 +192,7 @@ const char* get_value(Element& e) {
 bool store_range(Element& e, const char* name, const char* v) {
   double d;
   if (v && !tk::to_double(v, d)) return false;
-  if (v)
-    e.attrs[name] = v;
-  else
-    e.attrs.erase(name);
+  tk::keep(e, name, v);
   if (e.widget) apply_range(e);
   return false;
 }
@@ -209,10 +202,7 @@ bool set_step(Element& e, const char* v) { return store_range(e, "STEP", v); }
 bool set_pagestep(Element& e, const char* v) { return store_range(e, "PAGESTEP", v); }
 
 bool set_inverted(Element& e, const char* v) {
-  if (v)
-    e.attrs["INVERTED"] = v;
-  else
-    e.attrs.erase("INVERTED");
+  tk::keep(e, "INVERTED", v);
   if (e.widget) gtk_range_set_inverted(GTK_RANGE(e.widget), inverted(e));
   return false;
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <strings.h>
 
 namespace {
@@ -18,10 +17,7 @@ struct Zbox : tk::State {
   Element* current = nullptr;
 };
 
-Element*& chosen(Element& e) {
-  if (!e.state) e.state = std::make_unique<Zbox>();
-  return e.data<Zbox>().current;
-}
+Element*& chosen(Element& e) { return e.state_as<Zbox>().current; }
 
 // The chosen child: the first when none is, or it left.
 Element* current(Element& e) {
