@@ -3,6 +3,7 @@
 #include "bar.h"
 
 #include "canvas.h"
+#include "cursor.h"
 
 #include <memory>
 
@@ -51,22 +52,13 @@ gboolean on_release(GtkWidget*, GdkEventButton* ev, gpointer data) {
   return TRUE;
 }
 
-void on_realize(GtkWidget* w, gpointer data) {
-  Element& e = *static_cast<Element*>(data);
-  const char* name = e.parent && bar(e).hooks->cursor ? bar(e).hooks->cursor(*e.parent) : nullptr;
-  if (!name) return;
-  GdkCursor* c = gdk_cursor_new_from_name(gtk_widget_get_display(w), name);
-  gdk_window_set_cursor(gtk_widget_get_window(w), c);
-  if (c) g_object_unref(c);
-}
-
 void map(Element& e) {
   e.widget = tk::new_canvas(false);
   g_signal_connect(e.widget, "draw", G_CALLBACK(on_draw), &e);
   g_signal_connect(e.widget, "button-press-event", G_CALLBACK(on_press), &e);
   g_signal_connect(e.widget, "motion-notify-event", G_CALLBACK(on_motion), &e);
   g_signal_connect(e.widget, "button-release-event", G_CALLBACK(on_release), &e);
-  g_signal_connect(e.widget, "realize", G_CALLBACK(on_realize), &e);
+  if (e.parent && bar(e).hooks->cursor) tk::set_cursor(e.widget, bar(e).hooks->cursor(*e.parent));
 }
 
 void unmap(Element& e) { bar(e).pressed = false; }

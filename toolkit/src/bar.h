@@ -14,7 +14,7 @@ struct BarHooks {
   void (*press)(Element& owner, double x, double y);
   void (*drag)(Element& owner, double dx, double dy);
   void (*release)(Element& owner);
-  // The pointer's shape over the bar (a CSS cursor name), or null.
+  // The pointer's shape over the bar (a CURSOR value), or null.
   const char* (*cursor)(Element& owner);
 };
 

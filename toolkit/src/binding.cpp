@@ -128,6 +128,7 @@ void push_arg(lua_State* L, const Arg& a) {
       break;
     case Arg::ELEMENT: push_element(L, a.e); break;
     case Arg::POINTER: lua_pushlightuserdata(L, a.p); break;
+    case Arg::PUSHED: a.push(L, a.p); break;
   }
 }
 
@@ -571,6 +572,11 @@ const struct {
     {"BUTTON1", '1'},       {"BUTTON2", '2'},       {"BUTTON3", '3'},
     {"BUTTON4", '4'},       {"BUTTON5", '5'},
     {"PRIMARY", -1},        {"SECONDARY", -2},
+    // What a canvas's scroll_cb reports.
+    {"SBUP", 0},            {"SBDN", 1},            {"SBPGUP", 2},
+    {"SBPGDN", 3},          {"SBPOSV", 4},          {"SBDRAGV", 5},
+    {"SBLEFT", 6},          {"SBRIGHT", 7},         {"SBPGLEFT", 8},
+    {"SBPGRIGHT", 9},       {"SBPOSH", 10},         {"SBDRAGH", 11},
 };
 
 // Adds the modules' constructors and functions to the table at the top.

@@ -2,6 +2,7 @@
 #include "iup.h"
 
 #include "binding.h"
+#include "cd/lua.h"
 
 namespace {
 bool g_open = false;
@@ -39,6 +40,9 @@ extern "C" int iuplua_open(lua_State* L) {
   if (r == IUP_ERROR) return luaL_error(L, "cannot open the user-interface toolkit (no display?)");
   g_binding_opened_it = r != IUP_OPENED;
   tk::open_binding(L, g_binding_opened_it ? "INTERNAL" : "EXTERNAL");
+  // The drawing library's modules come with the toolkit's binding, for
+  // require "cdlua" and require "iupluacd".
+  cd::preload(L);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // dialog: a top-level window with one child, laid out in its client area,
 // and the menu bar that MENU names above it.
 #include "callback.h"
+#include "cursor.h"
 #include "dialogs.h"
 #include "element.h"
 #include "keys.h"
@@ -225,6 +226,7 @@ const tk::AttrDef attributes[] = {
     {"DEFAULTENTER", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"DEFAULTESC", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"PARENTDIALOG", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
+    {"CURSOR", "ARROW", tk::set_cursor_attr, nullptr, tk::ATTR_DEFAULT},
 };
 const char* const callbacks[] = {"close_cb", "show_cb"};
 

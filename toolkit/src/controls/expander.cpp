@@ -144,7 +144,7 @@ void on_press(Element& e, double, double) {
   tk::call(e, "action");
 }
 
-const char* cursor(Element&) { return "pointer"; }
+const char* cursor(Element&) { return "HAND"; }
 
 const tk::BarHooks hooks{draw, on_press, nullptr, nullptr, cursor};
 

@@ -6,6 +6,7 @@
 #include "binding.h"
 #include "callback.h"
 #include "canvas.h"
+#include "cd/callback_canvas.h"
 #include "element.h"
 #include "keys.h"
 #include "mask.h"
@@ -584,6 +585,7 @@ int alignment(Element& e, int l, int c) {
 struct DrawCtx {
   Element* e;
   cairo_t* cr;
+  cd::CallbackCanvas* canvas;  // what draw_cb draws with
   PangoLayout* layout;
   bool draw_cb;
   bool focus_shown;
@@ -619,7 +621,7 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
     tk::fill_rect(cr, {1, 1, 1, 1}, x, y, w - FRAME, 1);
   }
 
-  // Content rectangle, as draw_cb receives it (inclusive pixels).
+  // Content rectangle (inclusive pixels); draw_cb gets it with y upward.
   const int x1 = x + PAD_X, x2 = x + w - FRAME - PAD_X - 1;
   const int y1 = y + PAD_Y, y2 = y + h - FRAME - PAD_Y - 1;
   bool draw_text = true;
@@ -627,7 +629,7 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
     cairo_save(cr);
     cairo_rectangle(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     cairo_clip(cr);
-    const int r = callback(e, "draw_cb", {l, c, x1, x2, y1, y2, tk::Arg::pointer(cr)});
+    const int r = callback(e, "draw_cb", {l, c, x1, x2, d.canvas->flip(y2), d.canvas->flip(y1), d.canvas->arg()});
     cairo_restore(cr);
     if (!tk::alive(&e)) {
       cairo_restore(cr);
@@ -696,9 +698,11 @@ gboolean area_draw(GtkWidget* w, cairo_t* cr) {
   const int aw = gtk_widget_get_allocated_width(w), ah = gtk_widget_get_allocated_height(w);
   const int tw = m.col.title(), th = m.lin.title();
 
+  cd::CallbackCanvas canvas(cr, aw, ah);
   DrawCtx d{};
   d.e = &e;
   d.cr = cr;
+  d.canvas = &canvas;
   d.layout = gtk_widget_create_pango_layout(w, nullptr);
   d.draw_cb = has_handler(e, "draw_cb");
   d.focus_shown = (gtk_widget_has_focus(w) || m.editing) && !tk::is_yes(tk::get_attribute(e, "HIDEFOCUS"));

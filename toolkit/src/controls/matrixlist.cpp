@@ -7,6 +7,7 @@
 // shows a button that removes it.
 #include "callback.h"
 #include "canvas.h"
+#include "cd/callback_canvas.h"
 #include "element.h"
 #include "matrix.h"
 #include "mouse_status.h"
@@ -236,9 +237,11 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
   }
   const Columns cols = columns(e);
   if (l < 1 || c == 0 || c == cols.label) return tk::IGNORE;
-  auto* cr = static_cast<cairo_t*>(a[6].p);
-  const Box b = image_box(static_cast<int>(a[2].i), static_cast<int>(a[3].i), static_cast<int>(a[4].i),
-                          static_cast<int>(a[5].i));
+  // The matrix's canvas; its rectangle's y grows upward.
+  const auto& canvas = *static_cast<const cd::CallbackCanvas*>(a[6].p);
+  cairo_t* cr = canvas.context();
+  const Box b = image_box(static_cast<int>(a[2].i), static_cast<int>(a[3].i), canvas.flip(static_cast<int>(a[5].i)),
+                          canvas.flip(static_cast<int>(a[4].i)));
   if (c == cols.color) {
     GdkRGBA color;
     if (is_new_line(e, l) || !tk::parse_color(item_attr(e, "COLOR", l, nullptr), color)) return tk::DEFAULT;

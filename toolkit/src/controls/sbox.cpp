@@ -75,7 +75,7 @@ void on_drag(Element& e, double dx, double dy) {
   tk::refresh(e);
 }
 
-const char* cursor(Element& e) { return sideways(e) ? "col-resize" : "row-resize"; }
+const char* cursor(Element& e) { return sideways(e) ? "RESIZE_WE" : "RESIZE_NS"; }
 
 const tk::BarHooks hooks{tk::draw_grip, on_press, on_drag, nullptr, cursor};
 

@@ -111,7 +111,7 @@ void on_release(Element& e) {
   if (!tk::is_yes(tk::get_attribute(e, "LAYOUTDRAG"))) tk::refresh(e);
 }
 
-const char* cursor(Element& e) { return vertical(e) ? "col-resize" : "row-resize"; }
+const char* cursor(Element& e) { return vertical(e) ? "RESIZE_WE" : "RESIZE_NS"; }
 
 const tk::BarHooks hooks{tk::draw_grip, on_press, on_drag, on_release, cursor};
 
