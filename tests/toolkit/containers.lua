@@ -28,8 +28,12 @@ z[1].action = function() note("z1") end
 z[2].action = function() note("z2") end
 local zbox = iup.zbox{z[1], z[2], z[3]; alignment = "ACENTER"}
 t.eq(zbox.value_handle, z[1], "the first child at first")
-t.round_trips({{zbox, "valuepos", 1, "1"}, {zbox, "value", z[3], iup.GetName(z[3])},
-               {zbox, "value", "nothing", iup.GetName(z[3])}, {zbox, "valuepos", 0, "0"}}, "zbox")
+zbox.valuepos = 1
+t.eq(zbox.value_handle, z[2], "VALUEPOS")
+zbox.value = z[3]
+zbox.value = "nothing"
+t.eq(zbox.valuepos, "2", "VALUE, and one that names no child")
+zbox.valuepos = 0
 
 -- Normalizer: labels in different boxes get the widest width, though the
 -- normalizer is destroyed at once, before the dialog maps.

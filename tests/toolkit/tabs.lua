@@ -17,14 +17,17 @@ local tabs = iup.tabs{pages[1], pages[2], pages[3]; tabtitle0 = "A1", tabtitle1 
 
 -- Before the map: the first child is current.
 t.eq(tabs.valuepos, "0", "the first tab at first")
-t.eq(tabs.value, iup.GetName(pages[1]), "VALUE names the child")
+t.eq(iup.GetHandle(tabs.value), pages[1], "VALUE names the child")
 t.eq(tabs.value_handle, pages[1], "VALUE_HANDLE gives the child")
 t.eq(tabs.count, "3", "COUNT")
 t.round_trips({
   {tabs, "tabtitle2", nil, "Own"}, {tabs, "valuepos", 2, "2"}, {tabs, "value_handle", pages[2], pages[2]},
-  {tabs, "valuepos", 7, "1"}, {tabs, "value", "no such child", iup.GetName(pages[2])},
-  {tabs, "valuepos", 0, "0"}, {tabs, "expand", nil, "YES"},
+  {tabs, "valuepos", 7, "1"}, {tabs, "valuepos", 0, "0"}, {tabs, "expand", nil, "YES"},
 }, "unmapped")
+tabs.value = pages[2]
+tabs.value = "no such child"
+t.eq(tabs.value_handle, pages[2], "VALUE naming no child changes nothing")
+tabs.valuepos = 0
 
 local side = iup.tabs{iup.label{title = "left tabs"}, iup.label{title = "two"};
                       tabtype = "LEFT", taborientation = "VERTICAL", tabtitle0 = "L1", tabtitle1 = "L2"}
@@ -66,7 +69,7 @@ t.steps(200, {
   end,
   function()
     t.eq(take(), "tab 1 0", "tabchange_cb(new, old) from a key")
-    t.eq(tabs.value, iup.GetName(pages[2]), "VALUE after the key")
+    t.eq(iup.GetHandle(tabs.value), pages[2], "VALUE after the key")
     -- Attributes change the tab silently.
     tabs.valuepos = 2
     t.eq(tabs.value_handle, pages[3], "VALUEPOS set")

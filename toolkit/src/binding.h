@@ -19,5 +19,9 @@ Element* to_element(lua_State* L, int idx);
 // functions; called by iuplua_open and iupcontrolslua_open.
 void open_binding(lua_State* L, const char* open_call);
 void open_additional_binding(lua_State* L);
+// Pushes the iup table.
+void push_iup(lua_State* L);
+// This layer's version, as iup._VERSION gives it.
+const char* toolkit_version();
 
 }  // namespace tk

@@ -55,6 +55,13 @@ int call(Element& e, const char* name, std::initializer_list<Arg> args = {});
 std::optional<std::string> call_text(Element& e, const char* name,
                                      std::initializer_list<Arg> args = {});
 bool has_callback(Element& e, const char* name);
+// Calls the global callback `name` (upper case, as iup.SetGlobalCallback
+// keeps it) with the arguments only, as call() does otherwise.
+int call_global(const char* name, std::initializer_list<Arg> args = {});
+void remove_global_callback(const char* name);
+// A global callback was set or removed (controls/system.cpp starts or stops
+// what calls it).
+void global_callback_changed(const char* name, bool set);
 
 // Drops the Lua side of an element that is being destroyed.
 void forget(Element& e);

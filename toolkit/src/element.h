@@ -185,6 +185,9 @@ void destroy_all();
 // Appends child to parent; false when the class takes no (more) children
 // or the child already has a parent.
 bool append(Element& parent, Element& child);
+// Inserts child before ref (at the start when ref is null, at the end when
+// at_end); false as for append, or when ref is not a child of parent.
+bool insert(Element& parent, Element* ref, Element& child, bool at_end = false);
 void detach(Element& child);
 Element* dialog_of(Element& e);
 // The widget that holds e's widget: the client of its nearest parent that
@@ -217,10 +220,16 @@ void keep(Element& e, const char* name, const char* value);
 // Global attributes (iup.SetGlobal / iup.GetGlobal).
 void set_global(const char* name, const char* value);
 const char* get_global(const char* name);
+// The value of global `name` given the one stored under it: the system
+// answers some (SCREENSIZE, ...) itself (controls/system.cpp).
+const char* system_global(const char* name, const char* stored);
 
-// Names (iup.SetHandle / iup.GetHandle).
-void set_name(const char* name, Element* e);
+// Names (iup.SetHandle / iup.GetHandle). An element may have several; a
+// null e removes the name. Returns the element that had the name before.
+Element* set_name(const char* name, Element* e);
 Element* by_name(const char* name);
+// The name given last, or null.
+const char* handle_name(const Element& e);
 // The element's name, giving it one when it has none.
 const char* name_of(Element& e);
 
@@ -230,7 +239,8 @@ const char* ret_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)
 
 // Values.
 bool is_yes(const char* v);
-// Parses "WxH" with either part optional ("40x", "x20"); missing parts are 0.
+// Parses "WxH" with either part optional ("40x", "x20", "40" for a width
+// alone); missing parts are 0.
 bool parse_size(const char* v, int& w, int& h);
 
 // --- Common attributes (common.cpp) --------------------------------------
@@ -253,6 +263,9 @@ bool visible_in_tree(const Element& e);
 void show_in_tree(Element& e);
 // Gives e's widgets the colours and font that e has or inherits.
 void apply_common_style(Element& e);
+// PADDING of the controls that have one (buttons, labels, toggles): the
+// set handler they declare.
+bool set_padding(Element& e, const char* v);
 
 // --- Layout (layout.cpp) -------------------------------------------------
 // The average character size, in pixels, of e's FONT (SIZE's units are 1/4

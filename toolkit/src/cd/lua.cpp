@@ -663,6 +663,8 @@ void set_context(lua_State* L, const char* name, char* ctx) {
   lua_setfield(L, -2, name);
 }
 
+}  // namespace
+
 // require "cdlua": the cd table, also the global cd.
 int open_cdlua(lua_State* L) {
   if (luaL_newmetatable(L, CANVAS)) {
@@ -719,23 +721,6 @@ int open_iupluacd(lua_State* L) {
   set_context(L, "IUPDBUFFER", &ctx_iupdbuffer);
   set_context(L, "IUPDBUFFERRGB", &ctx_iupdbuffer);
   return 1;
-}
-
-}  // namespace
-
-void preload(lua_State* L) {
-  lua_getglobal(L, "package");
-  if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "preload");
-    if (lua_istable(L, -1)) {
-      lua_pushcfunction(L, open_cdlua);
-      lua_setfield(L, -2, "cdlua");
-      lua_pushcfunction(L, open_iupluacd);
-      lua_setfield(L, -2, "iupluacd");
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
 }
 
 // --- The canvas of draw callbacks (callback_canvas.h) ---------------------------------------

@@ -7,8 +7,10 @@ struct lua_State;
 
 namespace cd {
 
-// Makes require "cdlua" and require "iupluacd" load the modules, as the
-// installed libraries would, with no file on disk (package.preload).
-void preload(lua_State* L);
+// The openers of require "cdlua" and require "iupluacd", which the toolkit
+// lists among its built-in modules (no file on disk, as the installed
+// libraries would be found).
+int open_cdlua(lua_State* L);
+int open_iupluacd(lua_State* L);
 
 }  // namespace cd

@@ -1,6 +1,5 @@
 // link: a label whose TITLE is underlined and clickable, with the hand
-// pointer over it. A click calls action(url); when the link has no action,
-// or it answers DEFAULT, URL is opened as a help page would be.
+// pointer over it. A click calls action(url).
 #include "callback.h"
 #include "element.h"
 
@@ -24,10 +23,9 @@ void show(Element& e) {
 gboolean on_activate_link(GtkLabel*, gchar*, gpointer data) {
   Element& e = *static_cast<Element*>(data);
   const std::string url = tk::get_attribute(e, "URL") ? tk::get_attribute(e, "URL") : "";
-  const bool own = tk::has_callback(e, "action");
-  if (own && tk::call(e, "action", {url.c_str()}) != tk::DEFAULT) return TRUE;
-  // The desktop's handler, where there is one; nothing happens otherwise.
-  gtk_show_uri_on_window(nullptr, url.c_str(), GDK_CURRENT_TIME, nullptr);
+  // Without an action, or with DEFAULT, the toolkit would call iup.Help,
+  // which runs no browser here (controls/system.cpp): nothing more happens.
+  tk::call(e, "action", {url.c_str()});
   return TRUE;
 }
 

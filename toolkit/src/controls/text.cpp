@@ -5,6 +5,7 @@
 // that was made. Changes made through attributes are never checked.
 #include "text.h"
 
+#include "binding.h"
 #include "callback.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct Text : tk::State {
   std::unique_ptr<tk::Mask> mask;
   int quiet = 0;            // the toolkit itself is changing the text
   bool spinning = false;    // the user is at the spin's buttons, keys or wheel
+  long caret = -1;          // the caret position caret_cb reported last
   bool replacing = false;   // inserting the character `action` answered
   unsigned value_sets = 0;  // a callback that set VALUE took over the edit
 };
@@ -300,6 +302,63 @@ const char* get_spinvalue(tk::Element& e) {
   return tk::ret_printf("%d", gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(t.entry)));
 }
 
+// --- Lines and columns ------------------------------------------------------------
+
+// Line and column (from 1) of character position pos (from 0) in s; a
+// position past the end is the end.
+void lin_col(const std::string& s, long pos, int& lin, int& col) {
+  lin = col = 1;
+  long i = 0;
+  for (const char* p = s.c_str(); *p && i < pos; p = g_utf8_next_char(p), ++i) {
+    if (*p == '\n') {
+      ++lin;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+}
+
+// The position of line lin, column col in s; past the end of a line is
+// its end, past the last line the end of the text.
+long position(const std::string& s, int lin, int col) {
+  long pos = 0;
+  const char* p = s.c_str();
+  for (int l = 1; l < lin && *p; p = g_utf8_next_char(p), ++pos)
+    if (*p == '\n') ++l;
+  for (int c = 1; c < col && *p && *p != '\n'; p = g_utf8_next_char(p), ++c) ++pos;
+  return pos;
+}
+
+// caret_cb(lin, col, pos) when the user moved the caret (typing, clicks,
+// keys); not for changes the toolkit makes itself.
+void caret_moved(tk::Element& e, long pos) {
+  Text& t = text(e);
+  if (pos == t.caret) return;
+  t.caret = pos;
+  if (t.quiet) return;
+  int lin, col;
+  lin_col(current(t), pos, lin, col);
+  tk::call(e, "caret_cb", {lin, col, static_cast<long long>(pos)});
+}
+
+void on_entry_caret(GObject* o, GParamSpec*, gpointer data) {
+  caret_moved(*static_cast<tk::Element*>(data), gtk_editable_get_position(GTK_EDITABLE(o)));
+}
+
+// The caret moves by itself (mark-set) or with the text (an edit, which
+// notifies the position).
+void on_buffer_mark(GtkTextBuffer* b, GtkTextIter* where, GtkTextMark* mark, gpointer data) {
+  if (mark == gtk_text_buffer_get_insert(b))
+    caret_moved(*static_cast<tk::Element*>(data), gtk_text_iter_get_offset(where));
+}
+
+void on_buffer_edit(GObject* o, GParamSpec*, gpointer data) {
+  int pos = 0;
+  g_object_get(o, "cursor-position", &pos, nullptr);
+  caret_moved(*static_cast<tk::Element*>(data), pos);
+}
+
 // --- Class -------------------------------------------------------------------
 
 void map(tk::Element& e) {
@@ -316,12 +375,16 @@ void map(tk::Element& e) {
       set_spinvalue(e, tk::stored(e, "SPINVALUE"));
       on_spin_output(GTK_SPIN_BUTTON(t.entry), &e);
     }
+    g_signal_connect(t.entry, "notify::cursor-position", G_CALLBACK(on_entry_caret), &e);
     return;
   }
   e.widget = gtk_scrolled_window_new(nullptr, nullptr);
   GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(e.widget);
   gtk_scrolled_window_set_policy(sw, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(sw, GTK_SHADOW_IN);
+  // GTK 3 lets a scrolled window take the focus itself; iup.SetFocus is
+  // for the text.
+  gtk_widget_set_can_focus(e.widget, FALSE);
   int cw, ch;
   tk::char_size(e, cw, ch);
   gtk_scrolled_window_set_min_content_width(sw, 5 * cw);
@@ -333,6 +396,8 @@ void map(tk::Element& e) {
   g_signal_connect(t.buffer, "insert-text", G_CALLBACK(on_buffer_insert), &e);
   g_signal_connect(t.buffer, "delete-range", G_CALLBACK(on_buffer_delete), &e);
   g_signal_connect(t.buffer, "changed", G_CALLBACK(on_changed), &e);
+  g_signal_connect(t.buffer, "mark-set", G_CALLBACK(on_buffer_mark), &e);
+  g_signal_connect(t.buffer, "notify::cursor-position", G_CALLBACK(on_buffer_edit), &e);
 }
 
 // The text outlives the widget (a detached control shows it again).
@@ -436,7 +501,7 @@ const tk::AttrDef attributes[] = {
     {"SPINAUTO", "YES", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
     {"SPINALIGN", "RIGHT", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
 };
-const char* const callbacks[] = {"action", "valuechanged_cb", "spin_cb"};
+const char* const callbacks[] = {"action", "valuechanged_cb", "caret_cb", "spin_cb"};
 
 const tk::ClassDef text_class{
     .name = "text",
@@ -466,5 +531,48 @@ const Mask* text_mask(Element& e) { return is_text(e) && e.state ? text(e).mask.
 
 }  // namespace tk
 
-extern const tk::Module text_module{&text_class, nullptr};
+namespace {
+
+// The text of a text control, mapped or not.
+std::string content(tk::Element& e) {
+  if (e.state && (text(e).entry || text(e).buffer)) return current(text(e));
+  const char* v = tk::stored(e, "VALUE");
+  return v ? v : "";
+}
+
+tk::Element* check_text(lua_State* L, int idx) {
+  tk::Element* e = tk::check_element(L, idx);
+  if (!tk::is_text(*e)) luaL_argerror(L, idx, "not a text or multiline");
+  return e;
+}
+
+// iup.TextConvertLinColToPos(ih, lin, col) -> pos
+int l_lincol_to_pos(lua_State* L) {
+  tk::Element* e = check_text(L, 1);
+  const int lin = static_cast<int>(luaL_checkinteger(L, 2));
+  const int col = static_cast<int>(luaL_checkinteger(L, 3));
+  lua_pushinteger(L, static_cast<lua_Integer>(position(content(*e), multiline(*e) ? lin : 1, col)));
+  return 1;
+}
+
+// iup.TextConvertPosToLinCol(ih, pos) -> lin, col
+int l_pos_to_lincol(lua_State* L) {
+  tk::Element* e = check_text(L, 1);
+  const long pos = static_cast<long>(luaL_checkinteger(L, 2));
+  int lin, col;
+  lin_col(content(*e), pos, lin, col);
+  lua_pushinteger(L, lin);
+  lua_pushinteger(L, col);
+  return 2;
+}
+
+const luaL_Reg functions[] = {
+    {"TextConvertLinColToPos", l_lincol_to_pos},
+    {"TextConvertPosToLinCol", l_pos_to_lincol},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+extern const tk::Module text_module{&text_class, functions};
 extern const tk::Module multiline_module{&multiline_class, nullptr};
