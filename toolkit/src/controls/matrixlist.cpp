@@ -269,7 +269,7 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
     if (GdkPixbuf* p = named_image(e, l, image, active)) {
       // Centred in the content rectangle.
       const int x1 = static_cast<int>(a[2].i), x2 = static_cast<int>(a[3].i);
-      const int y1 = static_cast<int>(a[4].i), y2 = static_cast<int>(a[5].i);
+      const int y1 = canvas.flip(static_cast<int>(a[5].i)), y2 = canvas.flip(static_cast<int>(a[4].i));
       gdk_cairo_set_source_pixbuf(cr, p, x1 + (x2 - x1 + 1 - gdk_pixbuf_get_width(p)) / 2,
                                   y1 + (y2 - y1 + 1 - gdk_pixbuf_get_height(p)) / 2);
       cairo_paint(cr);
