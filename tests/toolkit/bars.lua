@@ -1,6 +1,6 @@
 -- The containers with a bar: sbox, split and expander. Their bar is their
 -- first child; real drags of the sbox's and the split's bars, real clicks
--- on the expander's; layouts as places in pixels.
+-- on the expander's (with its images); layouts as places in pixels.
 local t = require("testlib")
 t.deadline(30000)
 
@@ -21,6 +21,14 @@ function expander:openclose_cb(state) note("openclose", state, self.state) end
 function expander:action() note("action", self.state) end
 local side = b("side", "50x40")
 local lexp = iup.expander{side; barposition = "LEFT"}
+-- At the top, IMAGE replaces the arrow (IMAGEOPEN when open).
+local function square(r, g, bl)
+  local px = {}
+  for i = 1, 100 do px[#px + 1], px[#px + 2], px[#px + 3] = r, g, bl end
+  return iup.imagergb{width = 10, height = 10, pixels = px}
+end
+local imaged = iup.expander{b("imaged", "60x40"); state = "CLOSE", image = square(0, 0, 255),
+                            imageopen = square(0, 200, 0)}
 
 t.eq(iup.GetChildCount(sbox), 2, "the bar and the child")
 t.eq(iup.GetClassName(iup.GetChild(split, 0)), "canvas", "the bar is a canvas")
@@ -28,7 +36,7 @@ t.eq(iup.GetChild(split, 2), right, "the second child after the bar")
 t.eq(iup.Append(sbox, b("more", "10x10")), nil, "an sbox takes one child")
 t.eq(split.value, "375", "the natural sizes share the split")
 
-local dlg = iup.dialog{iup.vbox{iup.hbox{sbox, south}, split, hsplit, iup.hbox{expander, lexp}};
+local dlg = iup.dialog{iup.vbox{iup.hbox{sbox, south}, split, hsplit, iup.hbox{expander, lexp, imaged}};
                        title = "bars", rastersize = "400x"}
 dlg:showxy(40, 40)
 
@@ -95,7 +103,18 @@ t.steps(250, {
     iup.Refresh(dlg)
     t.eq(expander.rastersize, "90x" .. bh + 40, "open again")
   end,
-  function() t.screenshot("bars_after.png") end,
+  function()
+    t.screenshot("bars_after.png")
+    local ibar = iup.GetChild(imaged, 0)
+    local x, y = ibar.screenposition:match("^(%d+),(%d+)$")
+    t.check((t.colors(x, y, ibar.rastersize:match("^(%d+)"), bh)["#0000FF"] or 0) >= 80, "IMAGE while closed")
+    t.click(ibar)
+  end,
+  function()
+    local ibar = iup.GetChild(imaged, 0)
+    local x, y = ibar.screenposition:match("^(%d+),(%d+)$")
+    t.check((t.colors(x, y, ibar.rastersize:match("^(%d+)"), bh)["#00C800"] or 0) >= 80, "IMAGEOPEN once open")
+  end,
 })
 iup.MainLoop()
 dlg:destroy()

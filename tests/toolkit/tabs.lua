@@ -1,5 +1,5 @@
 -- Tabs: the current tab through VALUE, VALUE_HANDLE and VALUEPOS, mapped
--- or not; titles by position or brought by the child; pages that follow
+-- or not; titles by position or brought by the child, and an image; pages that follow
 -- Append and Detach; the layout inside a page (a real click on a button
 -- there); and tabchange_cb / tabchangepos_cb from real clicks and keys,
 -- never from attributes.
@@ -13,7 +13,12 @@ local pages = {
   iup.vbox{iup.label{title = "Second page"}, pressed; margin = "10x10", gap = 5},
   iup.vbox{iup.label{title = "Third"}, iup.fill{}; tabtitle = "Own"},
 }
-local tabs = iup.tabs{pages[1], pages[2], pages[3]; tabtitle0 = "A1", tabtitle1 = "B2"}
+local red = iup.imagergb{width = 10, height = 10, pixels = (function()
+  local px = {}
+  for i = 1, 300 do px[i] = i % 3 == 1 and 255 or 0 end
+  return px
+end)()}
+local tabs = iup.tabs{pages[1], pages[2], pages[3]; tabtitle0 = "A1", tabtitle1 = "B2", tabimage1 = red}
 
 -- Before the map: the first child is current.
 t.eq(tabs.valuepos, "0", "the first tab at first")
@@ -54,6 +59,10 @@ t.steps(200, {
   end,
   function()
     t.eq(take(), "pressed", "click on a button in a page")
+    -- The second tab's image, in the row of tabs.
+    local x, y = tabs.screenposition:match("^(%d+),(%d+)$")
+    t.check((t.colors(x, y, tabs.rastersize:match("^(%d+)"), 30)["#FF0000"] or 0) >= 80, "TABIMAGE1 shown")
+    t.eq(tabs.tabimage1, iup.GetName(red), "TABIMAGEn read back")
     -- The first tab's title, at the left of the tab row.
     t.xdo(string.format("mousemove %d %d click 1", at(tabs, 12, 10)))
   end,

@@ -1,14 +1,17 @@
 // expander: a container without a widget for one child that its bar shows
 // or hides (STATE OPEN or CLOSE). The bar (its first child) is at the
 // TOP, BOTTOM, LEFT or RIGHT (BARPOSITION) and shows an arrow, with TITLE
-// beside it at the top. A click on the bar calls openclose_cb(state), 1
-// for open and 0 for closed, which can refuse with IGNORE, then changes
-// STATE and calls action. The child is hidden through its VISIBLE.
+// beside it at the top, where IMAGE (IMAGEOPEN when open) may replace it.
+// A click on the bar calls openclose_cb(state), 1 for open and 0 for
+// closed, which can refuse with IGNORE, then changes STATE and calls
+// action. The child is hidden through its VISIBLE.
 #include "bar.h"
 #include "callback.h"
 #include "canvas.h"
+#include "image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 
 namespace {
@@ -48,6 +51,20 @@ PangoLayout* title_layout(Element& e) {
   return gtk_widget_create_pango_layout(b->widget, title);
 }
 
+// At the top, IMAGE (IMAGEOPEN when open) takes the arrow's place.
+GdkPixbuf* handler_image(Element& e) {
+  if (position(e) != Pos::TOP) return nullptr;
+  GdkPixbuf* open = is_open(e) ? tk::image_pixbuf(tk::get_attribute(e, "IMAGEOPEN")) : nullptr;
+  return open ? open : tk::image_pixbuf(tk::get_attribute(e, "IMAGE"));
+}
+
+// The room of the arrow (or image) before the title: at least 20 pixels
+// for an image.
+int handler_width(Element& e) {
+  GdkPixbuf* p = handler_image(e);
+  return p ? std::max(20, gdk_pixbuf_get_width(p) + 4) : bar_size(e);
+}
+
 void show_child(Element& e) {
   if (Element* c = child(e)) tk::set_attribute(*c, "VISIBLE", is_open(e) ? "YES" : "NO");
   tk::relayout(e);
@@ -57,7 +74,7 @@ void show_child(Element& e) {
 void natural(Element& e, int& w, int& h) {
   Element* c = is_open(e) ? child(e) : nullptr;
   const int bar = bar_size(e);
-  int title = bar;  // room for the arrow
+  int title = handler_width(e);
   if (PangoLayout* l = title_layout(e)) {
     int tw, th;
     pango_layout_get_pixel_size(l, &tw, &th);
@@ -91,25 +108,7 @@ void arrange(Element& e) {
   }
 }
 
-// An arrow that points the way the child opens (right when closed, then
-// down, at the top).
-void draw(Element& e, GtkWidget* w, cairo_t* cr) {
-  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-  const char* back = tk::get_attribute(e, "BACKCOLOR");
-  GdkRGBA bg;
-  if (!tk::parse_color(back, bg)) bg = tk::background(e);
-  tk::fill_rect(cr, bg, 0, 0, width, height);
-  GdkRGBA fg;
-  GtkStyleContext* ctx = gtk_widget_get_style_context(w);
-  gtk_style_context_get_color(ctx, gtk_style_context_get_state(ctx), &fg);
-  tk::parse_color(tk::get_attribute(e, "FORECOLOR"), fg);
-  const Pos p = position(e);
-  const bool open = is_open(e);
-  const int bar = bar_size(e);
-  PangoLayout* title = title_layout(e);
-  // The arrow's box: at the left when there is a title, else centred.
-  const double size = std::min(std::min(width, height), bar) * 0.5;
-  const double cx = title ? bar / 2.0 : width / 2.0, cy = height / 2.0;
+void draw_arrow(cairo_t* cr, Pos p, bool open, double cx, double cy, double size, const GdkRGBA& fg) {
   double angle = 0;  // radians the arrow points at, 0 to the right, clockwise
   switch (p) {
     case Pos::TOP: angle = open ? G_PI / 2 : 0; break;
@@ -127,10 +126,39 @@ void draw(Element& e, GtkWidget* w, cairo_t* cr) {
   cairo_restore(cr);
   tk::set_source(cr, fg);
   cairo_fill(cr);
+}
+
+// An arrow that points the way the child opens (right when closed, then
+// down, at the top), or the image in its place.
+void draw(Element& e, GtkWidget* w, cairo_t* cr) {
+  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+  const char* back = tk::get_attribute(e, "BACKCOLOR");
+  GdkRGBA bg;
+  if (!tk::parse_color(back, bg)) bg = tk::background(e);
+  tk::fill_rect(cr, bg, 0, 0, width, height);
+  GdkRGBA fg;
+  GtkStyleContext* ctx = gtk_widget_get_style_context(w);
+  gtk_style_context_get_color(ctx, gtk_style_context_get_state(ctx), &fg);
+  tk::parse_color(tk::get_attribute(e, "FORECOLOR"), fg);
+  const Pos p = position(e);
+  const bool open = is_open(e);
+  const int bar = bar_size(e);
+  PangoLayout* title = title_layout(e);
+  const int room = handler_width(e);
+  // The arrow's box: at the left when there is a title, else centred.
+  const double size = std::min(std::min(width, height), bar) * 0.5;
+  const double cx = title ? room / 2.0 : width / 2.0, cy = height / 2.0;
+  if (GdkPixbuf* image = handler_image(e)) {
+    gdk_cairo_set_source_pixbuf(cr, image, std::floor(cx - gdk_pixbuf_get_width(image) / 2.0),
+                                std::floor(cy - gdk_pixbuf_get_height(image) / 2.0));
+    cairo_paint(cr);
+  } else {
+    draw_arrow(cr, p, open, cx, cy, size, fg);
+  }
   if (title) {
     int tw, th;
     pango_layout_get_pixel_size(title, &tw, &th);
-    cairo_move_to(cr, bar, (height - th) / 2.0);
+    cairo_move_to(cr, room, (height - th) / 2.0);
     pango_cairo_show_layout(cr, title);
     g_object_unref(title);
   }
@@ -174,6 +202,8 @@ const tk::AttrDef attributes[] = {
     {"FORECOLOR", nullptr, tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
     {"BACKCOLOR", nullptr, tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
     {"AUTOSHOW", "NO", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
+    {"IMAGE", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"IMAGEOPEN", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
 };
 const char* const callbacks[] = {"action", "openclose_cb", "extrabutton_cb"};
 

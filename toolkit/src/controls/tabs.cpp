@@ -5,12 +5,13 @@
 // positions. As GTK does, the current tab still reads as the old one
 // while they run.
 //
-// A tab's title is kept by its child (as TABTITLE, which a child may also
-// bring with it), so that titles move with their children; TABTITLEn sets
-// and reads it by position.
+// A tab's title and image are kept by its child (as TABTITLE and TABIMAGE,
+// which a child may also bring with it), so that they move with their
+// children; TABTITLEn and TABIMAGEn set and read them by position.
 #include "callback.h"
 #include "dialogs.h"
 #include "element.h"
+#include "image.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,21 +67,28 @@ GtkWidget* page_of(Element& e, const Element* child) {
   return nullptr;
 }
 
-// A tab's label: the title, with its mnemonic, turned for vertical tabs,
-// with PADDING around it.
+// A tab's label: the image and the title, with its mnemonic, turned for
+// vertical tabs, with PADDING around it.
 GtkWidget* make_label(Element& e, Element& child) {
-  const char* title = tk::stored(child, "TABTITLE");
-  GtkWidget* label = gtk_label_new_with_mnemonic(tk::gtk_mnemonic(title ? title : "").c_str());
   const char* o = tk::get_attribute(e, "TABORIENTATION");
-  if (o && strcasecmp(o, "VERTICAL") == 0) gtk_label_set_angle(GTK_LABEL(label), 90);
+  const bool turned = o && strcasecmp(o, "VERTICAL") == 0;
+  GtkWidget* box = gtk_box_new(turned ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 4);
+  if (GdkPixbuf* p = tk::image_pixbuf(tk::stored(child, "TABIMAGE")))
+    gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(p), FALSE, FALSE, 0);
+  const char* title = tk::stored(child, "TABTITLE");
+  if (title || !tk::stored(child, "TABIMAGE")) {
+    GtkWidget* label = gtk_label_new_with_mnemonic(tk::gtk_mnemonic(title ? title : "").c_str());
+    if (turned) gtk_label_set_angle(GTK_LABEL(label), 90);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+  }
   int pw = 0, ph = 0;
   tk::parse_size(tk::get_attribute(e, "PADDING"), pw, ph);
-  gtk_widget_set_margin_start(label, pw);
-  gtk_widget_set_margin_end(label, pw);
-  gtk_widget_set_margin_top(label, ph);
-  gtk_widget_set_margin_bottom(label, ph);
-  gtk_widget_show(label);
-  return label;
+  gtk_widget_set_margin_start(box, pw);
+  gtk_widget_set_margin_end(box, pw);
+  gtk_widget_set_margin_top(box, ph);
+  gtk_widget_set_margin_bottom(box, ph);
+  gtk_widget_show_all(box);
+  return box;
 }
 
 void relabel(Element& e) {
@@ -106,10 +114,11 @@ void sync_pages(Element& e) {
   for (size_t i = 0; i < e.children.size(); ++i) {
     Element& c = *e.children[i];
     if (page_of(e, &c)) continue;
-    // A title given by position before the child came.
-    const std::string by_pos = "TABTITLE" + std::to_string(i);
-    if (const char* title = tk::stored(e, by_pos.c_str()); title && !tk::stored(c, "TABTITLE"))
-      c.attrs["TABTITLE"] = title;
+    // A title or image given by position before the child came.
+    for (const char* what : {"TABTITLE", "TABIMAGE"}) {
+      const std::string by_pos = what + std::to_string(i);
+      if (const char* v = tk::stored(e, by_pos.c_str()); v && !tk::stored(c, what)) c.attrs[what] = v;
+    }
     GtkWidget* page = tk::new_client(e, &c);
     gtk_widget_show(page);
     gtk_notebook_insert_page(notebook(e), page, make_label(e, c), static_cast<int>(i));
@@ -208,26 +217,33 @@ bool set_tabtype(Element& e, const char* v) {
   return false;
 }
 
-// TABTITLEn: the title that child n keeps; TABIMAGEn is kept as given.
+// TABTITLEn and TABIMAGEn: the title or image that child n keeps; the
+// name without n (TABTITLE or TABIMAGE), or null when `name` is neither.
+const char* per_child(Element& e, const char* name, Element*& child) {
+  for (const char* what : {"TABTITLE", "TABIMAGE"}) {
+    const size_t n = std::strlen(what);
+    if (strncasecmp(name, what, n) != 0 || !name[n]) continue;
+    char* end = nullptr;
+    child = child_at(e, std::strtol(name + n, &end, 10));
+    return *end ? nullptr : what;
+  }
+  return nullptr;
+}
+
 bool set_numbered(Element& e, const char* name, const char* v) {
-  if (strncasecmp(name, "TABTITLE", 8) != 0 || !name[8]) return true;
-  char* end = nullptr;
-  Element* c = child_at(e, std::strtol(name + 8, &end, 10));
-  if (*end || !c) return true;
-  if (v)
-    c->attrs["TABTITLE"] = v;
-  else
-    c->attrs.erase("TABTITLE");
+  Element* c = nullptr;
+  const char* what = per_child(e, name, c);
+  if (!what || !c) return true;
+  tk::keep(*c, what, v);
   if (GtkWidget* page = e.widget ? page_of(e, c) : nullptr)
     gtk_notebook_set_tab_label(notebook(e), page, make_label(e, *c));
   return false;
 }
 
 const char* get_numbered(Element& e, const char* name) {
-  if (strncasecmp(name, "TABTITLE", 8) != 0 || !name[8]) return nullptr;
-  char* end = nullptr;
-  Element* c = child_at(e, std::strtol(name + 8, &end, 10));
-  return c && !*end ? tk::stored(*c, "TABTITLE") : nullptr;
+  Element* c = nullptr;
+  const char* what = per_child(e, name, c);
+  return what && c ? tk::stored(*c, what) : nullptr;
 }
 
 bool set_style(Element& e, const char* name, const char* v) {
