@@ -212,4 +212,24 @@ function t.run_child(script, prefix)
   return out, rc
 end
 
+-- Screen coordinates of the point at fractions fx, fy of a mapped element.
+function t.point(ih, fx, fy)
+  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
+  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
+  return math.floor(x + w * fx), math.floor(y + h * fy)
+end
+
+-- Places of mapped elements, a case being {element, relative to, x, y,
+-- w, h}: the element's POSITION minus the other's, and its RASTERSIZE.
+function t.places(cases, what)
+  local function xy(v) local x, y = v:match("^(-?%d+)[,x](-?%d+)$") return tonumber(x), tonumber(y) end
+  for i, c in ipairs(cases) do
+    local x, y = xy(c[1].position)
+    local ox, oy = xy(c[2].position)
+    local w, h = xy(c[1].rastersize)
+    t.eq(string.format("%d,%d %dx%d", x - ox, y - oy, w, h), string.format("%d,%d %dx%d", c[3], c[4], c[5], c[6]),
+         what .. " case " .. i)
+  end
+end
+
 return t

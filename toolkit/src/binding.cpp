@@ -243,6 +243,20 @@ void set_field(lua_State* L, int ud, int k, int v) {
   lua_settop(L, env - 1);
 }
 
+// Pushes attribute `name` of e: a text, or for the *_HANDLE attributes the
+// element that their value names, as scripts set them.
+void push_attribute(lua_State* L, Element& e, const char* name) {
+  const char* value = get_attribute(e, name);
+  const size_t n = std::strlen(name);
+  Element* named = value && n > 7 && std::strcmp(name + n - 7, "_HANDLE") == 0 ? by_name(value) : nullptr;
+  if (named)
+    push_element(L, named);
+  else if (value)
+    lua_pushstring(L, value);
+  else
+    lua_pushnil(L);
+}
+
 int meta_index(lua_State* L) {
   Element* e = check_element(L, 1);
   lua_settop(L, 2);
@@ -269,11 +283,7 @@ int meta_index(lua_State* L) {
   push_registry(L, &methods_key);
   lua_getfield(L, -1, key);
   if (!lua_isnil(L, -1)) return 1;
-  const char* value = get_attribute(*e, push_case(L, key, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, key, len, ::toupper));
   return 1;
 }
 
@@ -304,7 +314,8 @@ int construct(lua_State* L) {
   if (!find_class(cls->name)) return luaL_error(L, "iup.%s: the control is not open", cls->name);
   const int n = static_cast<int>(lua_objlen(L, 1));
   // The array part of a control that takes no children holds its numbered
-  // attributes (a list's items "1", "2", ...), which are never elements.
+  // attributes (a list's items "1", "2", ...), which are never elements,
+  // or values of its ClassDef::array_attribute (a normalizer's controls).
   const bool numbered = cls->children == Children::NONE;
   if (cls->children == Children::ONE && n > 1)
     return luaL_error(L, "iup.%s: too many children", cls->name);
@@ -312,7 +323,7 @@ int construct(lua_State* L) {
     lua_rawgeti(L, 1, i);
     Element* c = to_element(L, -1);
     if (numbered) {
-      if (c) return luaL_error(L, "iup.%s: too many children", cls->name);
+      if (c && !cls->array_attribute) return luaL_error(L, "iup.%s: too many children", cls->name);
       lua_pop(L, 1);
       continue;
     }
@@ -325,7 +336,10 @@ int construct(lua_State* L) {
   push_element(L, e);  // 2
   for (int i = 1; i <= n; ++i) {
     if (numbered) {
-      lua_pushfstring(L, "%d", i);
+      if (cls->array_attribute)
+        lua_pushstring(L, cls->array_attribute);
+      else
+        lua_pushfstring(L, "%d", i);
       lua_rawgeti(L, 1, i);
       set_field(L, 2, lua_gettop(L) - 1, lua_gettop(L));
       lua_pop(L, 2);
@@ -510,11 +524,7 @@ int l_getattribute(lua_State* L) {
   Element* e = check_element(L, 1);
   size_t len = 0;
   const char* name = luaL_checklstring(L, 2, &len);
-  const char* value = get_attribute(*e, push_case(L, name, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, name, len, ::toupper));
   return 1;
 }
 
