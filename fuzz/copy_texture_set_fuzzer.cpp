@@ -16,6 +16,7 @@ using wld_fuzz::Fail;
 bool IsRefusal(const std::string& error) {
   return wld_fuzz::IsArgError(error, 1, "File is not a valid WLD file") ||
          wld_fuzz::IsArgError(error, 2, "texture-set code must have 5 characters") ||
+         wld_fuzz::IsArgError(error, 2, "no texture set carries this code") ||
          wld_fuzz::IsArgError(error, 2, "this model can't have any more textures (id is 2 digits)") ||
          wld_fuzz::IsArgError(error, 3, "invalid high id entry (must be -1 or more)");
 }

@@ -1,11 +1,13 @@
 -- Ostrel's window: open a WLD file, see its materials, change a material's
 -- flag word by typing its 32 bits or by writing the default flag.
 --
--- The writers trust the "offset" of the frag data table they are given and
--- do not read the file. So every write first lists the file again, and
--- writes only when the material still reads as shown; otherwise the file
--- was changed by something else (a texture-set copy moves every fragment)
--- and the fresh listing is shown instead, with a word to the user.
+-- The writers check only that the "offset" of the frag data table they are
+-- given still holds a material of its name. So every write first lists the
+-- file again, and writes only when the material still reads as shown;
+-- otherwise the file was changed by something else (a texture-set copy
+-- moves every fragment) and the fresh listing is shown instead, with a word
+-- to the user. A change that comes between that listing and the write is
+-- refused by the writer, and told the same way.
 
 local path       -- the file shown; nil until one is opened
 local rows = {}  -- its frag data tables, as last listed
@@ -157,6 +159,15 @@ end
 
 local function same(a, b) return a == b or (a ~= a and b ~= b) end  -- NaN reads as itself
 
+-- Tells the user that nothing was written because the file had changed;
+-- the listing shown is the new one.
+local function file_changed()
+  status.title = "The file had changed; nothing was written."
+  message("WARNING", "File changed",
+          "The file has changed since it was listed, so nothing was written.\n\n" ..
+          "It has been listed again: check the material and write again.")
+end
+
 -- Lists the file again before a write to line l. Gives the fresh table of
 -- that material when it still reads as shown; otherwise shows the fresh
 -- listing, tells the user, and gives nil.
@@ -173,12 +184,13 @@ local function fresh_row(l)
     end
     if unchanged then return row end
   end
-  status.title = "The file had changed; nothing was written."
-  message("WARNING", "File changed",
-          "The file has changed since it was listed, so nothing was written.\n\n" ..
-          "It has been listed again: check the material and write again.")
+  file_changed()
   return nil
 end
+
+-- The writers' own word for a material that is no longer where the table
+-- says: the file changed between the listing and the write.
+local CHANGED = "the file has changed since it was listed"
 
 -- Lists the file again, then calls writer(path, frag, argument) on line
 -- l's material. Gives the fresh table and the writer's result, or nil when
@@ -187,6 +199,11 @@ local function write_flag(l, writer, argument)
   local row = fresh_row(l)
   if not row then return nil end
   local ok, result = pcall(writer, path, row, argument)
+  if not ok and reason(result) == CHANGED then
+    -- Changed by another program right after the listing above.
+    if list_file(path, "Could not list", l) then file_changed() end
+    return nil
+  end
   if not ok then
     message("ERROR", "Write failed",
             "Could not write the flag of " .. tostring(row.name) .. "\n\n" .. reason(result))

@@ -31,7 +31,7 @@ constexpr Word kWords[] = {
 // when its negative name_ref lies outside the string table.
 bool PushFragData(lua_State* L, const wld::WldImage& image, const wld::WldFragment& fragment) {
   const bool named = Holds(fragment, wld::fragment_at::name_ref);
-  const char* name = "<Unnamed>";
+  const char* name = kUnnamedMaterial;
   if (named) {
     const int32_t name_ref = wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref);
     if (name_ref < 0) {

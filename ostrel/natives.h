@@ -11,6 +11,9 @@
 inline constexpr wld::WldTexts kOstrelTexts = {"Could not open given WLD filepath",
                                                "Given file is not a valid WLD file"};
 
+// The name that LoadWLD lists for a material whose name_ref is 0 or more.
+inline constexpr char kUnnamedMaterial[] = "<Unnamed>";
+
 // LoadWLD(path) -> list of frag data tables, one per material fragment, in
 // file order.
 int LoadWLD(lua_State* L);

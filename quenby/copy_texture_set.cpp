@@ -1,15 +1,18 @@
 // CopyTextureSet(path, code, highIds): copies every texture set
 // that carries code under the next free texture id and rewrites the file
-// with the WLD rewrite.
+// with the WLD rewrite, holding the file locked from the read to the end
+// of the write, so that no other writer's change falls in between.
 //
 // A Lua error unwinds with longjmp and skips every C++ destructor, so the
-// work is done by CopySets, which holds the image and the rewrite and has
-// released both when it returns what went wrong; CopyTextureSet raises only
-// then. The one Lua call made while the image is held (the high id lookup,
-// which may run a metamethod or run out of memory) runs under lua_pcall.
+// work is done by CopySets, which holds the file, the image and the rewrite
+// and has released them all when it returns what went wrong; CopyTextureSet
+// raises only then. The one Lua call made while they are held (the high id
+// lookup, which may run a metamethod or run out of memory) runs under
+// lua_pcall.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "quenby/texture_sets.h"
@@ -22,6 +25,7 @@ namespace {
 constexpr char kTooHighText[] = "this model can't have any more textures (id is 2 digits)";
 constexpr char kTooLowText[] = "invalid high id entry (must be -1 or more)";
 constexpr char kShortCodeText[] = "texture-set code must have 5 characters";
+constexpr char kNoSetText[] = "no texture set carries this code";
 
 // A copy forms at most the first 36 bytes of its body itself (the largest
 // body of a copied type); every field it replaces lies within them, the
@@ -48,41 +52,62 @@ int LookUpHighId(lua_State* L) {
 
 // What CopySets ran into; everything is released by then.
 struct CopyOutcome {
-  enum Kind { kCopied, kLoadFailed, kNotWld, kLookupFailed, kIdTooHigh, kIdTooLow, kRewriteFailed } kind;
+  enum Kind { kCopied, kLoadFailed, kNotWld, kNoSet, kLookupFailed, kIdTooHigh, kIdTooLow, kRewriteFailed } kind;
   wld::WldError load = wld::WldError::kNone;
   wld::RewriteError rewrite = wld::RewriteError::kNone;
 };
 
-// The walk's state and the copies it makes.
+// The walk's state and the copies it makes. The file is walked twice: first
+// to survey it (whether a set carries the code, the highest texture id of
+// the code's model), then, once the new id is known, to copy.
 class SetCopier {
  public:
-  SetCopier(wld::WldRewrite& rewrite, const char* code, const char digits[2]) : rewrite_(rewrite) {
-    std::memcpy(code_, code, 5);
+  SetCopier(const wld::WldImage& image, const char* code) : image_(&image) { std::memcpy(code_, code, 5); }
+
+  // What the survey found: whether any set carries the code, and the
+  // highest texture id among the file's codes of its model, read as the
+  // listing reads them.
+  bool matched() const { return matched_; }
+  std::optional<int32_t> highest_id() const { return highest_id_; }
+
+  // Turns from surveying to copying, into rewrite (which now holds the
+  // image), under the new texture id.
+  void StartCopying(wld::WldRewrite& rewrite, const char digits[2]) {
+    rewrite_ = &rewrite;
+    image_ = &rewrite.image;
     std::memcpy(digits_, digits, 2);
+    in_set_ = false;
   }
 
-  // One fragment of the walk: its state's handling, then kept. False when
-  // a name that must be read does not lie within the string table.
+  // One fragment of the walk: its state's handling, then, when copying,
+  // kept. False when a name that must be read does not lie within the
+  // string table.
   bool Visit(const wld::WldFragment& fragment) {
     const uint32_t type = fragment.fragment_type;
+    const bool copying = rewrite_ != nullptr;
+    if (!copying && type == wld::kBitmapNameFragment) NoteTextureId(fragment);
     if (!in_set_) {
       if (type == wld::kBitmapNameFragment) {
         const uint8_t* name = nullptr;
         if (!NameOf(fragment, name)) return false;
         if (Matches(name)) {
-          CopyBitmapName(fragment, name);
+          matched_ = true;
+          if (copying) CopyBitmapName(fragment, name);
           in_set_ = true;
         }
       }
-    } else if (type == wld::kTextureFragment) {
-      if (!CopyNamed(fragment, wld::texture_at::bitmap_ref)) return false;
+    } else if (type == wld::kTextureFragment || type == wld::kMaterialFragment) {
+      const uint8_t* name = nullptr;  // none when the body holds no name_ref
+      if (Holds(fragment, wld::fragment_at::name_ref, 4) && !NameOf(fragment, name)) return false;
+      if (copying) {
+        CopyNamed(fragment, name,
+                  type == wld::kTextureFragment ? wld::texture_at::bitmap_ref : wld::material_at::material_ref);
+      }
+      if (type == wld::kMaterialFragment) in_set_ = false;
     } else if (type == wld::kTextureReferenceFragment) {
-      CopyTextureReference(fragment);
-    } else if (type == wld::kMaterialFragment) {
-      if (!CopyNamed(fragment, wld::material_at::material_ref)) return false;
-      in_set_ = false;
+      if (copying) CopyTextureReference(fragment);
     }
-    wld::KeepWldFragment(rewrite_, fragment.head);
+    if (copying) wld::KeepWldFragment(*rewrite_, fragment.head);
     return true;
   }
 
@@ -97,10 +122,20 @@ class SetCopier {
   // holds no name_ref or the name does not end within the table.
   bool NameOf(const wld::WldFragment& fragment, const uint8_t*& name) const {
     if (!Holds(fragment, wld::fragment_at::name_ref, 4)) return false;
-    const char* text =
-        wld::FragmentName(rewrite_.image, wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref));
+    const char* text = wld::FragmentName(*image_, wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref));
     name = reinterpret_cast<const uint8_t*>(text);
     return text != nullptr;
+  }
+
+  // Takes a bitmap name's code into the highest id when it is of code's
+  // model. A name that does not resolve gives no code (the scan decides
+  // whether the file is refused for it).
+  void NoteTextureId(const wld::WldFragment& fragment) {
+    const uint8_t* name = nullptr;
+    if (!NameOf(fragment, name)) return;
+    const TextureSetCode found = MakeTextureSetCode(reinterpret_cast<const char*>(name));
+    if (found.prefix_length != 3 || std::memcmp(found.text, code_, 3) != 0) return;
+    if (!highest_id_ || *highest_id_ < found.texture_id) highest_id_ = found.texture_id;
   }
 
   // Characters 0, 1, 2, 5 and 6 against code's five. The code holds no NUL,
@@ -123,14 +158,14 @@ class SetCopier {
         {length > 7 ? name + 7 : name, length > 7 ? length - 7 : 0},
         {&kNul, 1},
     };
-    return wld::AddWldName(rewrite_, pieces);
+    return wld::AddWldName(*rewrite_, pieces);
   }
 
   // Adds the copy: the source's head, the first bytes of body (formed by
   // the caller from the source's), then the rest of the source's body.
   void AddCopy(const wld::WldFragment& fragment, const uint8_t* body) {
     const uint32_t formed = std::min(fragment.fragment_size, kFormedBody);
-    wld::AddWldFragment(rewrite_, fragment.head, body, formed, fragment.head + wld::kFragmentHeadSize + formed,
+    wld::AddWldFragment(*rewrite_, fragment.head, body, formed, fragment.head + wld::kFragmentHeadSize + formed,
                         fragment.fragment_size - formed);
   }
 
@@ -163,20 +198,18 @@ class SetCopier {
     AddCopy(fragment, body);
   }
 
-  // A texture or material copy: a new name, and ref_at pointing at the
-  // fragment added just before it.
-  bool CopyNamed(const wld::WldFragment& fragment, size_t ref_at) {
+  // A texture or material copy: a new name (from name, the source's, when
+  // its body holds one), and ref_at pointing at the fragment added just
+  // before it.
+  void CopyNamed(const wld::WldFragment& fragment, const uint8_t* name, size_t ref_at) {
     uint8_t body[kFormedBody];
     FormBody(fragment, body);
-    if (Holds(fragment, wld::fragment_at::name_ref, 4)) {
-      const uint8_t* name = nullptr;
-      if (!NameOf(fragment, name)) return false;
+    if (name != nullptr) {
       const uint32_t length = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(name)));
       wld::WriteI32Le(Field(body, wld::fragment_at::name_ref), AddNewName(name, length));
     }
-    if (Holds(fragment, ref_at, 4)) wld::WriteU32Le(Field(body, ref_at), rewrite_.output_count);
+    if (Holds(fragment, ref_at, 4)) wld::WriteU32Le(Field(body, ref_at), rewrite_->output_count);
     AddCopy(fragment, body);
-    return true;
   }
 
   // A texture-reference copy keeps its source's name_ref, whatever it holds.
@@ -184,45 +217,65 @@ class SetCopier {
     uint8_t body[kFormedBody];
     FormBody(fragment, body);
     if (Holds(fragment, wld::texture_reference_at::texture_ref, 4)) {
-      wld::WriteU32Le(Field(body, wld::texture_reference_at::texture_ref), rewrite_.output_count);
+      wld::WriteU32Le(Field(body, wld::texture_reference_at::texture_ref), rewrite_->output_count);
     }
     AddCopy(fragment, body);
   }
 
-  wld::WldRewrite& rewrite_;
+  const wld::WldImage* image_;
+  wld::WldRewrite* rewrite_ = nullptr;  // null while surveying
   uint8_t code_[5];
-  char digits_[2];
+  char digits_[2] = {};
   bool in_set_ = false;
+  bool matched_ = false;
+  std::optional<int32_t> highest_id_;
 };
 
-// Loads the file, looks up the entry (LookUpHighId is on the stack, above
-// highIds' own slot 3), copies the sets and writes the file. Holds the image
-// and the rewrite; both are released when it returns. On kLookupFailed the
-// lookup's error is on top of the stack.
+// Opens the file for the copy, locked: for writing, alone; or, when it may
+// not be written, for reading, so that it is still checked and refused
+// only after that (as the rewrite finds it cannot write).
+wld::WldError OpenForCopy(const char* path, wld::LockedFile& file) {
+  const wld::WldError error = wld::OpenWldFile(path, wld::LockKind::kExclusive, file);
+  if (error != wld::WldError::kCannotOpen) return error;
+  return wld::OpenWldFile(path, wld::LockKind::kShared, file);
+}
+
+// Loads the file, surveys it, looks up the entry (LookUpHighId is on the
+// stack, above highIds' own slot 3), copies the sets and writes the file.
+// Holds the locked file, the image and the rewrite; all are released when
+// it returns (the file last, once the new bytes are in place). On
+// kLookupFailed the lookup's error is on top of the stack.
 CopyOutcome CopySets(lua_State* L, const char* path, const char* code) {
+  wld::LockedFile file;
+  wld::WldError load = OpenForCopy(path, file);
+  if (load != wld::WldError::kNone) return {CopyOutcome::kLoadFailed, load};
   wld::WldImage image;
-  const wld::WldError load = wld::ReadWldImage(path, image);
+  load = wld::ReadWldImage(file, image);
   if (load != wld::WldError::kNone) return {CopyOutcome::kLoadFailed, load};
   // The rewrite keeps the table's last 2 bytes behind the new names.
   if (wld::StringTableSize(image) < 2) return {CopyOutcome::kNotWld};
+
+  SetCopier copier(image, code);
+  auto visit = [&copier](const wld::WldFragment& fragment) { return copier.Visit(fragment); };
+  // A file outside the limits is refused here, before anything is written.
+  if (!wld::WalkFragments(image, visit)) return {CopyOutcome::kNotWld};
+  if (!copier.matched()) return {CopyOutcome::kNoSet};
 
   HighIdLookup lookup{code};
   lua_pushlightuserdata(L, &lookup);
   lua_pushvalue(L, 3);
   if (lua_pcall(L, 2, 0, 0) != 0) return {CopyOutcome::kLookupFailed};
-  const NewTextureId id = NewTextureIdFor(lookup.numeric, lookup.entry);
+  const NewTextureId id = NewTextureIdFor(lookup.numeric, lookup.entry, copier.highest_id());
   if (id.kind == NewTextureId::kTooHigh) return {CopyOutcome::kIdTooHigh};
   if (id.kind == NewTextureId::kTooLow) return {CopyOutcome::kIdTooLow};
 
   wld::WldRewrite rewrite;
   wld::RewriteError error = wld::BeginWldRewrite(std::move(image), rewrite);
   if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
-  SetCopier copier(rewrite, code, id.digits);
-  const bool within_limits = wld::WalkFragments(
-      rewrite.image, [&copier](const wld::WldFragment& fragment) { return copier.Visit(fragment); });
-  // A file outside the limits is abandoned here: nothing has been written.
-  if (!within_limits) return {CopyOutcome::kNotWld};
-  error = wld::FinishWldRewrite(rewrite, path);
+  copier.StartCopying(rewrite, id.digits);
+  // The survey walked the same bytes: this walk goes to the end.
+  if (!wld::WalkFragments(rewrite.image, visit)) return {CopyOutcome::kNotWld};
+  error = wld::FinishWldRewrite(rewrite, path, file);
   if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
   return {CopyOutcome::kCopied};
 }
@@ -247,26 +300,38 @@ int RaiseRewriteError(lua_State* L, wld::RewriteError error) {
 
 }  // namespace
 
-NewTextureId NewTextureIdFor(bool numeric, double entry) {
+NewTextureId NewTextureIdFor(bool numeric, double entry, std::optional<int32_t> file_highest) {
   NewTextureId id = {NewTextureId::kId, {'0', '1'}};
-  if (!numeric) return id;
-  if (std::isnan(entry) || entry <= -2) {
-    id.kind = NewTextureId::kTooLow;
-  } else if (entry >= 99) {
-    id.kind = NewTextureId::kTooHigh;
-  } else {
-    const int next = static_cast<int>(std::trunc(entry)) + 1;  // 0 to 99
-    id.digits[0] = static_cast<char>('0' + next / 10);
-    id.digits[1] = static_cast<char>('0' + next % 10);
+  int highest = 0;
+  if (numeric) {
+    if (std::isnan(entry) || entry <= -2) {
+      id.kind = NewTextureId::kTooLow;
+      return id;
+    }
+    if (entry >= 99) {
+      id.kind = NewTextureId::kTooHigh;
+      return id;
+    }
+    highest = static_cast<int>(std::trunc(entry));  // -1 to 98
   }
+  if (file_highest) highest = std::max(highest, *file_highest);  // two characters: at most 99
+  const int next = highest + 1;
+  if (next > 99) {
+    id.kind = NewTextureId::kTooHigh;
+    return id;
+  }
+  id.digits[0] = static_cast<char>('0' + next / 10);
+  id.digits[1] = static_cast<char>('0' + next % 10);
   return id;
 }
 
 int CopyTextureSet(lua_State* L) {
-  const char* path = luaL_checklstring(L, 1, nullptr);
+  size_t path_length = 0;
+  const char* path = luaL_checklstring(L, 1, &path_length);
   const char* code = luaL_checklstring(L, 2, nullptr);
   if (lua_type(L, 3) != LUA_TTABLE) return luaL_argerror(L, 3, "expected high id table");
   if (strnlen(code, 5) < 5) return luaL_argerror(L, 2, kShortCodeText);
+  wld::CheckPathHasNoNul(L, 1, path, path_length);
   // Pushed before anything is held: pushing a function can raise.
   lua_pushcfunction(L, LookUpHighId);
   const CopyOutcome outcome = CopySets(L, path, code);
@@ -277,6 +342,8 @@ int CopyTextureSet(lua_State* L) {
       return wld::RaiseWldError(L, 1, outcome.load, kQuenbyTexts);
     case CopyOutcome::kNotWld:
       return luaL_argerror(L, 1, kQuenbyTexts.not_wld);
+    case CopyOutcome::kNoSet:
+      return luaL_argerror(L, 2, kNoSetText);
     case CopyOutcome::kLookupFailed:
       return lua_error(L);
     case CopyOutcome::kIdTooHigh:

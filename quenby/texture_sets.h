@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <lua5.1/lua.hpp>
 
@@ -23,17 +24,21 @@ TextureSetCode MakeTextureSetCode(const char* name);
 // How both native functions word a file that does not load.
 inline constexpr wld::WldTexts kQuenbyTexts = {"Could not open give path", "File is not a valid WLD file"};
 
-// The new texture id that CopyTextureSet gives for a high id entry: the
-// entry plus one, in two digits. An entry that is not numeric counts as 0;
-// a number counts as lua_tointeger makes it here (toward zero), and every
-// number that would give an id above 99 (99 and above, +inf) or below 00
-// (-2 and below, -inf, NaN) is refused, whatever its size.
+// The new texture id that CopyTextureSet gives for a high id entry and the
+// highest texture id that the file itself holds for the model (none when
+// it holds no code of the model): one above the larger of the two, in two
+// digits, so that a stale or empty table never makes an id the file has.
+// An entry that is not numeric counts as 0; a number counts as
+// lua_tointeger makes it here (toward zero), and every number that would
+// give an id above 99 (99 and above, +inf) or below 00 (-2 and below,
+// -inf, NaN) is refused, whatever its size; so is a file whose model
+// already has the id 99.
 struct NewTextureId {
   enum Kind { kId, kTooHigh, kTooLow } kind;
   char digits[2];  // for kId: "00" to "99"
 };
 
-NewTextureId NewTextureIdFor(bool numeric, double entry);
+NewTextureId NewTextureIdFor(bool numeric, double entry, std::optional<int32_t> file_highest = std::nullopt);
 
 // GetTextureSets(path) -> high id table, list of texture-set codes.
 int GetTextureSets(lua_State* L);

@@ -1,9 +1,6 @@
 #include "wld/image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -26,30 +23,54 @@ void ScrambleBytes(uint8_t* bytes, uint32_t n) {
   for (; i < n; ++i) bytes[i] ^= string_table_key[i % 8];
 }
 
+WldError CheckWldHeader(const uint8_t* header, uint64_t file_size) {
+  if (file_size < kHeaderSize) return WldError::kNotWld;
+  const uint32_t version = ReadU32Le(header + header_at::version) & ~uint32_t{1};
+  if (ReadU32Le(header + header_at::magic) != kWldMagic) return WldError::kNotWld;
+  if (version != kWldVersion1 && version != kWldVersion2) return WldError::kNotWld;
+  if (ReadU32Le(header + header_at::string_table_size) > file_size - kHeaderSize) return WldError::kNotWld;
+  return WldError::kNone;
+}
+
+WldError OpenWldFile(const char* path, LockKind kind, LockedFile& file) {
+  switch (OpenLockedFile(path, kind, file)) {
+    case LockError::kNone:
+      return WldError::kNone;
+    case LockError::kCannotOpen:
+      return WldError::kCannotOpen;
+    case LockError::kBusy:
+      break;
+  }
+  return WldError::kBusy;
+}
+
 WldError ReadWldImage(const char* path, WldImage& image) {
-  // Only a regular file can be read whole: a folder opens, but its length
-  // and read mean nothing, and a named pipe would keep us waiting. Its
-  // length is the one that opening it found.
-  struct stat info;
-  const int fd = OpenRegularFile(path, O_RDONLY, info);
-  if (fd < 0) return WldError::kCannotOpen;
-  const size_t size = static_cast<size_t>(info.st_size);
+  LockedFile file;
+  const WldError opened = OpenWldFile(path, LockKind::kShared, file);
+  return opened != WldError::kNone ? opened : ReadWldImage(file, image);
+}
+
+WldError ReadWldImage(const LockedFile& file, WldImage& image) {
+  // Only a regular file is ever opened, and its length is the one found
+  // once it was locked.
+  const size_t size = static_cast<size_t>(file.info().st_size);
+  uint8_t header[kHeaderSize] = {};
+  if (size >= kHeaderSize && !ReadAt(file.fd(), header, kHeaderSize, 0)) return WldError::kCannotOpen;
+  const WldError checked = CheckWldHeader(header, size);
+  if (checked != WldError::kNone) return checked;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
-  const bool whole = block != nullptr && ReadAt(fd, block.get(), size, 0);
-  close(fd);
-  if (!whole) return WldError::kCannotOpen;
+  if (block == nullptr) return WldError::kCannotOpen;
+  std::memcpy(block.get(), header, kHeaderSize);
+  if (!ReadAt(file.fd(), block.get() + kHeaderSize, size - kHeaderSize, kHeaderSize)) return WldError::kCannotOpen;
   return OpenWldImage(std::move(block), size, image);
 }
 
 WldError OpenWldImage(std::unique_ptr<uint8_t[]> block, size_t size, WldImage& image) {
-  if (size < kHeaderSize) return WldError::kNotWld;
   uint8_t* const bytes = block.get();
-  const uint32_t version = ReadU32Le(bytes + header_at::version) & ~uint32_t{1};
-  WriteU32Le(bytes + header_at::version, version);
-  if (ReadU32Le(bytes + header_at::magic) != kWldMagic) return WldError::kNotWld;
-  if (version != kWldVersion1 && version != kWldVersion2) return WldError::kNotWld;
+  const WldError checked = CheckWldHeader(bytes, size);
+  if (checked != WldError::kNone) return checked;
+  WriteU32Le(bytes + header_at::version, ReadU32Le(bytes + header_at::version) & ~uint32_t{1});
   const uint32_t table_size = ReadU32Le(bytes + header_at::string_table_size);
-  if (table_size > size - kHeaderSize) return WldError::kNotWld;
 
   uint8_t* const table = bytes + kHeaderSize;
   ScrambleBytes(table, table_size);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "wld/endian.h"
+#include "wld/file.h"
 #include "wld/format.h"
 
 namespace wld {
@@ -17,6 +18,7 @@ enum class WldError {
   kNone,
   kCannotOpen,  // the path does not open as a regular file, or cannot be read whole
   kNotWld,      // wrong magic or version, or the bytes do not hold what the file claims
+  kBusy,        // another program kept the file locked (see OpenLockedFile)
 };
 
 // The loaded file. The views point into block, which holds the file byte for
@@ -41,15 +43,30 @@ inline uint32_t StringTableSize(const WldImage& image) {
   return ReadU32Le(image.header + header_at::string_table_size);
 }
 
-// Reads the file at path whole (one block, one read, closed before its bytes
-// are looked at) and checks it with OpenWldImage. On failure image is left
-// empty and nothing stays allocated or open.
+// Whether the 28 bytes at header begin a WLD file of file_size bytes: the
+// magic, the version with bit 0 cleared, and a string table that lies
+// within the file. kNotWld otherwise (also for a file shorter than the
+// header, whose bytes are then not looked at).
+WldError CheckWldHeader(const uint8_t* header, uint64_t file_size);
+
+// OpenLockedFile, its failures worded as a reader's.
+WldError OpenWldFile(const char* path, LockKind kind, LockedFile& file);
+
+// Reads the file at path whole under a shared lock (so that no writer is
+// half-way through it), closed before its bytes are looked at; see below.
 WldError ReadWldImage(const char* path, WldImage& image);
 
+// Reads the open file whole: its header first, which is checked before
+// anything else is allocated or read, so that a file that is no WLD file
+// is refused at once whatever its length; then the rest into one block,
+// checked with OpenWldImage. On failure image is left empty and nothing
+// stays allocated.
+WldError ReadWldImage(const LockedFile& file, WldImage& image);
+
 // Checks a file's bytes, already in memory, and turns them into an image:
-// the header and string table must lie within the size bytes, the magic and
-// the version (bit 0 cleared in place) must be a WLD file's. Fragments are
-// checked as they are walked, names as they are looked up.
+// the header must pass CheckWldHeader (its version's bit 0 is cleared in
+// place). Fragments are checked as they are walked, names as they are
+// looked up.
 WldError OpenWldImage(std::unique_ptr<uint8_t[]> block, size_t size, WldImage& image);
 
 // One fragment as the walk meets it; it lies wholly within the image.

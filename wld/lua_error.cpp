@@ -3,7 +3,16 @@
 namespace wld {
 
 int RaiseWldError(lua_State* L, int arg, WldError error, const WldTexts& texts) {
-  return luaL_argerror(L, arg, error == WldError::kCannotOpen ? texts.cannot_open : texts.not_wld);
+  switch (error) {
+    case WldError::kCannotOpen:
+      return luaL_argerror(L, arg, texts.cannot_open);
+    case WldError::kBusy:
+      return luaL_argerror(L, arg, kBusyText);
+    case WldError::kNone:
+    case WldError::kNotWld:
+      break;
+  }
+  return luaL_argerror(L, arg, texts.not_wld);
 }
 
 }  // namespace wld

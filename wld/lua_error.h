@@ -3,6 +3,8 @@
 // unwinds with longjmp and would skip every destructor).
 #pragma once
 
+#include <cstring>
+
 #include <lua5.1/lua.hpp>
 
 #include "wld/image.h"
@@ -14,8 +16,21 @@ struct WldTexts {
   const char* not_wld;      // for WldError::kNotWld
 };
 
+// The texts that every native function shares.
+inline constexpr char kBusyText[] = "the file is being changed by another program";
+inline constexpr char kNulInPathText[] = "path contains a NUL byte";
+
 // Raises error as an argument error against argument arg; does not return.
+// kBusy is worded by kBusyText.
 int RaiseWldError(lua_State* L, int arg, WldError error, const WldTexts& texts);
+
+// Raises kNulInPathText against arg when the path, a Lua string of
+// path_length bytes, holds a NUL byte (a C path ends at its first NUL, so
+// it would name another file); does not return then. Called where the
+// path is about to be opened.
+inline void CheckPathHasNoNul(lua_State* L, int arg, const char* path, size_t path_length) {
+  luaL_argcheck(L, std::strlen(path) == path_length, arg, kNulInPathText);
+}
 
 namespace detail {
 
@@ -42,7 +57,9 @@ WldError LoadAndPush(lua_State* L, const char* path, int results, int& lua_statu
 // Lua's own error (memory) passed on, after everything was released.
 template <typename Listing>
 int ListWldFile(lua_State* L, lua_CFunction push, int results, const WldTexts& texts) {
-  const char* path = luaL_checklstring(L, 1, nullptr);
+  size_t path_length = 0;
+  const char* path = luaL_checklstring(L, 1, &path_length);
+  CheckPathHasNoNul(L, 1, path, path_length);
   // Pushed before anything is held: pushing a function can raise.
   lua_pushcfunction(L, push);
   int lua_status = 0;

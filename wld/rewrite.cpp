@@ -1,12 +1,13 @@
 #include "wld/rewrite.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -82,28 +83,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// SIGXFSZ ignored for as long as it lives: a write past RLIMIT_FSIZE then
-// fails with EFBIG, which is reported, instead of ending the process with
-// the file half written.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    saved_ = sigaction(SIGXFSZ, &ignore, &old_) == 0;
-  }
-  ~FileSizeSignalIgnored() {
-    if (saved_) sigaction(SIGXFSZ, &old_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction old_ = {};
-  bool saved_ = false;
-};
-
 size_t TotalLength(std::span<const ByteRun> runs) {
   size_t total = 0;
   for (const ByteRun& run : runs) total += run.length;
@@ -124,8 +103,8 @@ bool WriteRange(int fd, std::span<const ByteRun> runs, size_t begin, size_t end)
   return true;
 }
 
-// Makes the rename durable; the new file is in place whatever this gives,
-// so a failure here is not reported (on a crash the old file would return).
+// Makes names made or removed in folder durable. What is asked of it is
+// done whatever this gives, so a failure is not reported.
 void SyncFolder(const char* folder) {
   const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -133,112 +112,268 @@ void SyncFolder(const char* folder) {
   close(fd);
 }
 
-enum class Outcome { kDone, kFailed, kUseInPlace };
+// Room for any path that realpath gives, with a name made from it.
+constexpr size_t kPathRoom = PATH_MAX + 64;
+// Names made from the file's own stay within what a folder takes.
+constexpr size_t kLongestBase = 200;
 
-// The temporary-file road. kUseInPlace when the original cannot be
-// replaced by a new file as it is; no temporary file is left behind then.
-Outcome WriteThroughTemporaryFile(const char* target, const struct stat& original,
-                                  std::span<const ByteRun> runs, size_t total) {
-  const char* slash = std::strrchr(target, '/');  // target is absolute
+// A path of the file's folder: "<folder>/<prefix><base><suffix>", the base
+// name cut to kLongestBase bytes. False when it does not fit.
+bool NameIn(char (&out)[kPathRoom], const char* folder, const char* prefix, const char* base, const char* suffix) {
+  const int n = std::snprintf(out, sizeof out, "%s/%s%.*s%s", folder, prefix, static_cast<int>(kLongestBase), base,
+                              suffix);
+  return n > 0 && static_cast<size_t>(n) < sizeof out;
+}
+
+// The folder and base name of an absolute path.
+struct Place {
+  char folder[kPathRoom];
+  const char* base;
+};
+
+bool PlaceOf(const char* target, Place& place) {
+  const char* slash = std::strrchr(target, '/');
   const size_t folder_length = static_cast<size_t>(slash - target);
-  const char* base = slash + 1;
-  const size_t base_length = std::min<size_t>(std::strlen(base), 200);
-  // "<folder>/.<base>.XXXXXX": hidden, and named after the file it replaces.
-  const size_t size = folder_length + 2 + base_length + 8;
-  std::unique_ptr<char[]> temporary(new (std::nothrow) char[size]);
-  std::unique_ptr<char[]> folder(new (std::nothrow) char[folder_length + 2]);
-  if (temporary == nullptr || folder == nullptr) return Outcome::kFailed;
-  std::memcpy(folder.get(), target, folder_length);
-  folder[folder_length] = '\0';
-  if (folder_length == 0) std::strcpy(folder.get(), "/");
-  char* p = temporary.get();
-  std::memcpy(p, target, folder_length);
-  p += folder_length;
-  *p++ = '/';
-  *p++ = '.';
-  std::memcpy(p, base, base_length);
-  p += base_length;
-  std::memcpy(p, ".XXXXXX", 8);
+  if (folder_length >= sizeof place.folder) return false;
+  std::memcpy(place.folder, target, folder_length);
+  place.folder[folder_length] = '\0';
+  if (folder_length == 0) std::strcpy(place.folder, "/");
+  place.base = slash + 1;
+  return true;
+}
 
-  const int fd = mkostemp(temporary.get(), O_CLOEXEC);
-  if (fd < 0) return Outcome::kUseInPlace;  // e.g. a folder that may not be written
-  auto fail = [&](Outcome outcome) {
-    close(fd);
-    unlink(temporary.get());
-    return outcome;
-  };
+// A new file in folder with no name (O_TMPFILE), for reading and writing;
+// -1 where the file system has none, or the folder takes no new file.
+int MakeUnnamedFile(const char* folder) {
+  return open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
 
-  // The new file must be what the old one was: the same owner and group
-  // (which only root can usually give), then the same permission bits
-  // (after the owner, since changing it clears set-id bits).
+// Gives the unnamed file fd the name `name`; false (errno set) when it
+// cannot, EEXIST when the name is taken.
+bool NameUnnamedFile(int fd, const char* name) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // No /proc: the descriptor itself, which needs a privilege that /proc does not.
+  return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+}
+
+enum class Outcome { kDone, kFailed, kUseInPlace, kNoUnnamedFile };
+
+// Makes the new file fd what the original was, then holds the runs, synced.
+// kUseInPlace when it cannot be given the original's owner and group.
+Outcome FillNewFile(int fd, const struct stat& original, std::span<const ByteRun> runs, size_t total) {
+  // The same owner and group (which only root can usually give), then the
+  // same permission bits (after the owner, since changing it clears set-id
+  // bits).
   struct stat made;
-  if (fstat(fd, &made) != 0) return fail(Outcome::kFailed);
+  if (fstat(fd, &made) != 0) return Outcome::kFailed;
   if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) {
     if (fchown(fd, original.st_uid, original.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-    if (fstat(fd, &made) != 0) return fail(Outcome::kFailed);
-    if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) return fail(Outcome::kUseInPlace);
+    if (fstat(fd, &made) != 0) return Outcome::kFailed;
+    if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) return Outcome::kUseInPlace;
   }
-  if (fchmod(fd, original.st_mode & 07777) != 0) return fail(Outcome::kFailed);
+  if (fchmod(fd, original.st_mode & 07777) != 0) return Outcome::kFailed;
+  if (!WriteRange(fd, runs, 0, total) || fsync(fd) != 0) return Outcome::kFailed;
+  return Outcome::kDone;
+}
 
-  if (!WriteRange(fd, runs, 0, total)) return fail(Outcome::kFailed);
-  if (fsync(fd) != 0) return fail(Outcome::kFailed);
-  if (close(fd) != 0) {
-    unlink(temporary.get());
-    return Outcome::kFailed;
-  }
-  if (rename(temporary.get(), target) != 0) {
+// Renames the new file `name` over target; on failure removes it.
+Outcome RenameOver(const char* name, const char* target, const char* folder) {
+  if (rename(name, target) != 0) {
     const int error = errno;
-    unlink(temporary.get());
+    unlink(name);
     // Refused for this file, not for its bytes: a sticky folder and a file
     // of someone else's, or a file that is a mount point of its own.
     return error == EPERM || error == EACCES || error == EBUSY ? Outcome::kUseInPlace : Outcome::kFailed;
   }
-  SyncFolder(folder.get());
+  SyncFolder(folder);
   return Outcome::kDone;
 }
 
-// The in-place road, on the descriptor that the writability test opened.
-// Closes fd.
-RewriteError WriteInPlace(int fd, size_t old_size, std::span<const ByteRun> runs, size_t total) {
+// The road of an unnamed new file, named ".<base>.new" only for the
+// rename. kNoUnnamedFile when the file system has no unnamed files or one
+// cannot be given a name, for the road of a named one to take over.
+Outcome WriteThroughUnnamedFile(const char* target, const Place& place, const struct stat& original,
+                                std::span<const ByteRun> runs, size_t total) {
+  char name[kPathRoom];
+  if (!unnamed_new_files || !NameIn(name, place.folder, ".", place.base, ".new")) return Outcome::kNoUnnamedFile;
+  const int fd = MakeUnnamedFile(place.folder);
+  if (fd < 0) return Outcome::kNoUnnamedFile;
+  Outcome outcome = FillNewFile(fd, original, runs, total);
+  if (outcome == Outcome::kDone) {
+    // Under the lock no other writer uses the name: one that is there was
+    // left by a process that ended between the link and the rename.
+    bool named = NameUnnamedFile(fd, name);
+    if (!named && errno == EEXIST && unlink(name) == 0) named = NameUnnamedFile(fd, name);
+    outcome = named ? RenameOver(name, target, place.folder) : Outcome::kNoUnnamedFile;
+  }
+  close(fd);
+  return outcome;
+}
+
+// The road of a hidden temporary file "<folder>/.<base>.XXXXXX", for file
+// systems without unnamed files. kUseInPlace when the original cannot be
+// replaced by a new file as it is; no temporary file is left behind then.
+Outcome WriteThroughTemporaryFile(const char* target, const Place& place, const struct stat& original,
+                                  std::span<const ByteRun> runs, size_t total) {
+  char temporary[kPathRoom];
+  if (!NameIn(temporary, place.folder, ".", place.base, ".XXXXXX")) return Outcome::kUseInPlace;
+  const int fd = mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) return Outcome::kUseInPlace;  // e.g. a folder that may not be written
+  const Outcome outcome = FillNewFile(fd, original, runs, total);
+  if (close(fd) != 0 || outcome != Outcome::kDone) {
+    unlink(temporary);
+    return outcome == Outcome::kDone ? Outcome::kFailed : outcome;
+  }
+  return RenameOver(temporary, target, place.folder);
+}
+
+// Copies the first size bytes of from into to, synced.
+bool CopyBytes(int from, int to, size_t size) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  const std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
+  if (chunk == nullptr) return false;
+  for (size_t at = 0; at < size; at += kChunk) {
+    const size_t n = std::min(kChunk, size - at);
+    if (!ReadAt(from, chunk.get(), n, static_cast<off_t>(at)) ||
+        !WriteAt(to, chunk.get(), n, static_cast<off_t>(at))) {
+      return false;
+    }
+  }
+  return fsync(to) == 0;
+}
+
+// "<folder>/<base>.backup", or ".backup.2" and on: the nth choice (from 1).
+bool BackupName(char (&out)[kPathRoom], const char* folder, const char* base, int n) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, n == 1 ? ".backup" : ".backup.%d", n);
+  return NameIn(out, folder, "", base, suffix);
+}
+
+constexpr int kBackupChoices = 100;
+
+// Copies the first size bytes of the file fd to a new backup in folder,
+// named after base, synced with its name; gives its path in backup. An
+// unnamed file is named only once it is complete; elsewhere the backup is
+// written under its name (a process killed meanwhile leaves it part-way,
+// beside an original that is still whole).
+bool BackupIn(const char* folder, const char* base, int fd, size_t size, char (&backup)[kPathRoom]) {
+  int out = unnamed_new_files ? MakeUnnamedFile(folder) : -1;
+  if (out >= 0) {
+    bool named = false;
+    if (CopyBytes(fd, out, size)) {
+      for (int n = 1; !named && n <= kBackupChoices && BackupName(backup, folder, base, n); ++n) {
+        named = NameUnnamedFile(out, backup);
+        if (!named && errno != EEXIST) break;
+      }
+    }
+    close(out);
+    if (named) SyncFolder(folder);
+    return named;
+  }
+  for (int n = 1; n <= kBackupChoices; ++n) {
+    if (!BackupName(backup, folder, base, n)) return false;
+    out = open(backup, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out >= 0) break;
+    if (errno != EEXIST) return false;
+  }
+  if (out < 0) return false;
+  const bool copied = CopyBytes(fd, out, size);
+  if (close(out) != 0 || !copied) {
+    unlink(backup);
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+// Makes folder and every missing folder above it, for the user alone.
+bool MakeFolders(char* folder) {
+  for (char* slash = std::strchr(folder + 1, '/');; slash = std::strchr(slash + 1, '/')) {
+    if (slash != nullptr) *slash = '\0';
+    const bool made = mkdir(folder, 0700) == 0 || errno == EEXIST;
+    if (slash == nullptr) return made;
+    *slash = '/';
+    if (!made) return false;
+  }
+}
+
+// The folder for backups that cannot go beside their file: "quenby/backups"
+// in the user's state folder, made when missing.
+bool StateBackupFolder(char (&folder)[kPathRoom]) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  int n;
+  if (state != nullptr && state[0] == '/') {
+    n = std::snprintf(folder, sizeof folder, "%s/quenby/backups", state);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return false;
+    n = std::snprintf(folder, sizeof folder, "%s/.local/state/quenby/backups", home);
+  }
+  return n > 0 && static_cast<size_t>(n) < sizeof folder && MakeFolders(folder);
+}
+
+// The old bytes of the file fd, size bytes, in a backup beside it or else
+// in the state folder; its path in backup.
+bool MakeBackup(const Place& place, int fd, size_t size, char (&backup)[kPathRoom]) {
+  if (BackupIn(place.folder, place.base, fd, size, backup)) return true;
+  char folder[kPathRoom];
+  return StateBackupFolder(folder) && BackupIn(folder, place.base, fd, size, backup);
+}
+
+// The in-place road, on the locked file, with a backup for as long as the
+// file's bytes are not all of one kind.
+RewriteError WriteInPlace(const Place& place, const LockedFile& file, std::span<const ByteRun> runs, size_t total) {
+  const int fd = file.fd();
+  const size_t old_size = static_cast<size_t>(file.info().st_size);
+  char backup[kPathRoom];
+  if (!MakeBackup(place, fd, old_size, backup)) return RewriteError::kWriteFailed;
   // Stage 1 only adds bytes behind the old ones: whatever fails here, the
   // file is cut back to its length and is as it was.
   if (total > old_size && !WriteRange(fd, runs, old_size, total)) {
-    const bool restored = ftruncate(fd, static_cast<off_t>(old_size)) == 0;
-    close(fd);
-    return restored ? RewriteError::kWriteFailed : RewriteError::kWriteFailedInPlace;
+    if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) return RewriteError::kWriteFailedInPlace;
+    unlink(backup);
+    return RewriteError::kWriteFailed;
   }
   // Stage 2 overwrites the old bytes, whose blocks the file already has.
   const bool written = WriteRange(fd, runs, 0, std::min(old_size, total)) &&
                        (total >= old_size || ftruncate(fd, static_cast<off_t>(total)) == 0) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  return written && closed ? RewriteError::kNone : RewriteError::kWriteFailedInPlace;
+  if (!written) return RewriteError::kWriteFailedInPlace;
+  unlink(backup);
+  return RewriteError::kNone;
 }
 
 }  // namespace
 
-RewriteError ReplaceFileContents(const char* path, std::span<const ByteRun> runs) {
+RewriteError ReplaceFileContents(const char* path, const LockedFile& file, std::span<const ByteRun> runs) {
+  if (!file.writable()) return RewriteError::kCannotOpenForWriting;
   const FileSizeSignalIgnored file_size_signal_ignored;
   // The file that path names, through every symbolic link: it is replaced
-  // in its own folder, and the links keep pointing at it.
+  // in its own folder, and the links keep pointing at it. It must be the
+  // file that was locked.
   const std::unique_ptr<char, FreeDeleter> target(realpath(path, nullptr));
-  if (target == nullptr) return RewriteError::kCannotOpenForWriting;
-  // The test that the file may be written, before anything is; only a
-  // regular file can be replaced, and anything else is refused without
-  // waiting on it.
-  struct stat original;
-  const int fd = OpenRegularFile(target.get(), O_WRONLY, original);
-  if (fd < 0) return RewriteError::kCannotOpenForWriting;
+  struct stat named;
+  Place place;
+  const struct stat& original = file.info();
+  if (target == nullptr || stat(target.get(), &named) != 0 || named.st_dev != original.st_dev ||
+      named.st_ino != original.st_ino || !PlaceOf(target.get(), place)) {
+    return RewriteError::kWriteFailed;
+  }
   const size_t total = TotalLength(runs);
   // A file with further hard links is rewritten in place, so that every
   // name of it sees the new bytes.
-  if (original.st_nlink <= 1) {
-    const Outcome outcome = WriteThroughTemporaryFile(target.get(), original, runs, total);
+  if (named.st_nlink <= 1) {
+    Outcome outcome = WriteThroughUnnamedFile(target.get(), place, original, runs, total);
+    if (outcome == Outcome::kNoUnnamedFile) {
+      outcome = WriteThroughTemporaryFile(target.get(), place, original, runs, total);
+    }
     if (outcome != Outcome::kUseInPlace) {
-      close(fd);
       return outcome == Outcome::kDone ? RewriteError::kNone : RewriteError::kWriteFailed;
     }
   }
-  return WriteInPlace(fd, static_cast<size_t>(original.st_size), runs, total);
+  return WriteInPlace(place, file, runs, total);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,7 +476,7 @@ void AddWldFragment(WldRewrite& rewrite, const uint8_t* head8, const uint8_t* bo
   ++rewrite.output_count;
 }
 
-RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path) {
+RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path, const LockedFile& file) {
   FlushKeptFragments(rewrite);
   const uint32_t table_size = StringTableSize(rewrite.image);
   Append(rewrite, rewrite.strings, rewrite.image.string_table + (table_size - rewrite.table_tail),
@@ -365,7 +500,7 @@ RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path) {
         {rewrite.kept.block, rewrite.kept.length},
         {rewrite.added.block, rewrite.added.length},
     };
-    error = ReplaceFileContents(path, runs);
+    error = ReplaceFileContents(path, file, runs);
   }
   ReleaseRewrite(rewrite);
   return error;

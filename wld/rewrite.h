@@ -10,13 +10,14 @@
 //   for each input fragment, in file order:
 //     [AddWldName ...; AddWldFragment ...]   the copies it gives rise to
 //     KeepWldFragment(rewrite, head);
-//   RewriteError error = FinishWldRewrite(rewrite, path);
+//   RewriteError error = FinishWldRewrite(rewrite, path, file);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "wld/file.h"
 #include "wld/image.h"
 
 namespace wld {
@@ -64,27 +65,45 @@ struct ByteRun {
   size_t length;
 };
 
-// Makes the file at path hold exactly the concatenation of runs, safely:
-// - path is followed through symbolic links to the file that it names, which
-//   is replaced; a link stays a link;
-// - that file must be a regular file and open for writing first (else
-//   kCannotOpenForWriting, at once: a named pipe is not waited on);
-// - the bytes go to a new temporary file in the same folder, every write
-//   tested, then synced, given the original's permission bits (and owner
-//   and group), closed and renamed over the original. On any failure the
-//   temporary file is removed and the original is untouched (kWriteFailed);
-// - when the original cannot be replaced by a new file (no temporary file
-//   can be made in its folder, the rename is refused, its owner or group
-//   cannot be given to a new file, or it has further hard links), it is
-//   rewritten in place instead: first the bytes that extend it beyond its
-//   present length (so that a full disk, a quota or a file size limit
-//   strikes while its old bytes are still whole; it is then cut back to its
-//   length and kWriteFailed is given), then the rest over its old bytes,
-//   then cut to the new length and synced. A failure in that second stage
-//   gives kWriteFailedInPlace.
+// Makes the file at path, which the caller holds open and locked
+// exclusively as file (see OpenLockedFile), hold exactly the concatenation
+// of runs, safely:
+// - file must be open for writing (else kCannotOpenForWriting: nothing is
+//   tried), and path, followed through symbolic links, must still name it
+//   (else kWriteFailed); it is that file that is replaced, and a link stays
+//   a link;
+// - the bytes go to a new file in the same folder, every write tested, then
+//   synced, given the original's permission bits (and owner and group), and
+//   renamed over the original. The new file is an unnamed one (O_TMPFILE)
+//   where the file system has them, so that a process killed while writing
+//   leaves nothing behind; it gets the hidden name ".<name>.new" only for
+//   the rename (a leftover of that name, from a process killed between the
+//   two calls, is replaced by the next write). Elsewhere it is a hidden
+//   temporary file ".<name>.XXXXXX" from the start. On any failure the new
+//   file is removed and the original is untouched (kWriteFailed);
+// - when the original cannot be replaced by a new file (no new file can be
+//   made in its folder, the rename is refused, its owner or group cannot be
+//   given to a new file, or it has further hard links), it is rewritten in
+//   place instead. First its old bytes are copied to a backup, synced:
+//   "<name>.backup" beside it (".backup.2" and on when that name is taken),
+//   or, when its folder takes no new file, the same name in "quenby/backups"
+//   of the user's state folder ($XDG_STATE_HOME when that is an absolute
+//   path, else $HOME/.local/state); without a backup nothing is written
+//   (kWriteFailed).
+//   Then the bytes that extend the file beyond its present length are
+//   written (so that a full disk, a quota or a file size limit strikes
+//   while its old bytes are still whole; it is then cut back to its length
+//   and kWriteFailed is given), then the rest over its old bytes, then it is
+//   cut to the new length and synced, and only then is the backup removed.
+//   A failure in that second stage gives kWriteFailedInPlace and keeps the
+//   backup, as does a process killed during it.
 // SIGXFSZ is ignored while the files are written, so that a file size limit
 // makes a write fail instead of ending the process.
-RewriteError ReplaceFileContents(const char* path, std::span<const ByteRun> runs);
+RewriteError ReplaceFileContents(const char* path, const LockedFile& file, std::span<const ByteRun> runs);
+
+// Whether the new file of the replacement may be an unnamed one where the
+// file system has them; tests clear it to take the other road.
+inline bool unnamed_new_files = true;
 
 // The state of one rewrite. Made by BeginWldRewrite, ended by
 // FinishWldRewrite; destroying it unfinished (a walk abandoned because the
@@ -140,8 +159,9 @@ void AddWldFragment(WldRewrite& rewrite, const uint8_t* head8, const uint8_t* bo
 
 // Closes the string table (its tail) and the new fragments (FF FF FF FF),
 // scrambles the new table, and writes header, table, kept and added
-// fragments over path with ReplaceFileContents. Releases the image and the
-// buffers on every outcome; nothing of the rewrite is used afterwards.
-RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path);
+// fragments over path with ReplaceFileContents; file is the locked file
+// that the image was read from. Releases the image and the buffers on
+// every outcome; nothing of the rewrite is used afterwards.
+RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path, const LockedFile& file);
 
 }  // namespace wld

@@ -212,6 +212,144 @@ TEST_F(WritersTest, ReportsTheFirstFailureInTheirOrderAndWritesNothing) {
   }
 }
 
+// A table that names its material (as every listed one does) is written
+// only while its offset is still that material's flag word; a file changed
+// since the listing so that it is not gets nothing written.
+TEST_F(WritersTest, ATableThatNamesItsMaterialIsWrittenOnlyWhereThatMaterialStillIs) {
+  auto file = [](auto change) {
+    WldBuilder wld;
+    change(wld);
+    wld.AddBitmapName("abcde01gh");
+    wld.AddMaterial("first", {.header_flag = 0x11111111, .flag = -2, .other_flag = 0x22222222});
+    wld.AddMaterial("second", {.flag = 7});
+    return wld.Build();
+  };
+  auto shorter = [](Bytes bytes, size_t length) {
+    bytes.resize(length);
+    return bytes;
+  };
+  auto with_word = [](Bytes bytes, size_t at, uint32_t word) {
+    wld_test::SetU32(bytes, at, word);
+    return bytes;
+  };
+  const size_t head = flag_at - 16;
+  struct Case {
+    const char* what;
+    Bytes changed;
+  };
+  const Case cases[] = {
+      // A texture-set copy puts names in the table, which moves every fragment.
+      {"a longer string table", file([](WldBuilder& w) { w.AddName("a name added in front"); })},
+      // "first" begins at byte 10 of the table: now "girst".
+      {"another name in the table", with_word(original, 38, wld_test::GetU32(original, 38) ^ 0x01)},
+      {"another type", with_word(original, head + 4, 0x31)},
+      {"a body too short for the flag", with_word(original, head, 8)},
+      {"a body past the end", with_word(original, head, 0x10000)},
+      {"a name_ref of 0", with_word(original, head + 8, 0)},
+      {"a name_ref past the table", with_word(original, head + 8, static_cast<uint32_t>(-100000))},
+      {"no WLD header", with_word(original, 0, 0x12345678)},
+      {"a table that reaches past the offset", with_word(original, 20, static_cast<uint32_t>(flag_at))},
+      {"shorter than the offset", shorter(original, flag_at - 1)},
+      {"an empty file", {}},
+  };
+  for (const Case& c : cases) {
+    wld_test::WriteFile(path(), original);
+    lua.Run("frag = LoadWLD(path)[1]");
+    wld_test::WriteFile(path(), c.changed);
+    EXPECT_EQ("error: test:1: bad argument #2 to 'WriteFlag' (the file has changed since it was listed)",
+              lua.Run("return WriteFlag(path, frag)"))
+        << c.what;
+    EXPECT_EQ("error: test:1: bad argument #2 to 'WriteEditedBinary' (the file has changed since it was listed)",
+              lua.Run("return WriteEditedBinary(path, frag, string.rep('1', 32))"))
+        << c.what;
+    EXPECT_EQ(c.changed, OnDisk()) << c.what;
+  }
+
+  // Still there: the material under its own name, also when only words of
+  // it changed, or bytes behind it were added.
+  const Case still[] = {
+      {"the same file", original},
+      {"other words of the material", with_word(original, head + 12, 0x12345678)},
+      {"bytes after the last fragment", file([](WldBuilder& w) { w.AddTrailer({1, 2, 3}); })},
+  };
+  for (const Case& c : still) {
+    wld_test::WriteFile(path(), original);
+    lua.Run("frag = LoadWLD(path)[1]");
+    wld_test::WriteFile(path(), c.changed);
+    EXPECT_EQ("-1", lua.Run("return WriteEditedBinary(path, frag, string.rep('1', 32))")) << c.what;
+    EXPECT_EQ(with_word(c.changed, flag_at, 0xFFFFFFFF), OnDisk()) << c.what;
+  }
+
+  // A table with only an offset is written where it points.
+  wld_test::WriteFile(path(), file([](WldBuilder& w) { w.AddName("moved"); }));
+  const Bytes moved = OnDisk();
+  lua.SetGlobal("at", std::to_string(flag_at));
+  EXPECT_EQ("0", lua.Run("return select('#', WriteFlag(path, {offset = at}, -1))"));
+  EXPECT_EQ(with_word(moved, flag_at, 0xFFFFFFFF), OnDisk());
+}
+
+TEST_F(WritersTest, AMaterialListedUnnamedIsFoundByItsListedName) {
+  for (int32_t name_ref : {0, 5}) {
+    WldBuilder wld;
+    wld.AddName("x");
+    wld.AddFragment(0x30, wld_test::MaterialBody(name_ref, {.flag = 3}));
+    const Bytes file = wld.Build();
+    wld_test::WriteFile(path(), file);
+    EXPECT_EQ("\"<Unnamed>\" -1",
+              lua.Run("local frag = LoadWLD(path)[1] "
+                      "return describe(frag.name) .. ' ' .. WriteEditedBinary(path, frag, string.rep('1', 32))"))
+        << name_ref;
+    wld_test::WriteFile(path(), file);
+    EXPECT_EQ("error: test:1: bad argument #2 to 'WriteFlag' (the file has changed since it was listed)",
+              lua.Run("return WriteFlag(path, {offset = LoadWLD(path)[1].offset, name = 'x'})"))
+        << name_ref;
+  }
+}
+
+// The name is read from the table in pieces: one longer than a piece, at
+// an offset that is no multiple of the key's length, is compared whole.
+TEST_F(WritersTest, ALongNameIsComparedToItsLastByte) {
+  WldBuilder wld;
+  wld.AddName("ab");
+  const std::string name(9000, 'n');
+  const uint32_t material = wld.AddMaterial(name + "z", {.flag = 3});
+  const Bytes file = wld.Build();
+  const size_t last = 28 + 3 + name.size();  // the 'z', scrambled
+  Bytes renamed = file;
+  renamed[last] ^= 0x01;
+  wld_test::WriteFile(path(), file);
+  lua.Run("frag = LoadWLD(path)[1]");
+  wld_test::WriteFile(path(), renamed);
+  EXPECT_EQ("error: test:1: bad argument #2 to 'WriteFlag' (the file has changed since it was listed)",
+            lua.Run("return WriteFlag(path, frag)"));
+  wld_test::WriteFile(path(), file);
+  EXPECT_EQ("0", lua.Run("return WriteEditedBinary(path, frag, string.rep('0', 32))"));
+  Bytes written = file;
+  wld_test::SetU32(written, wld.FragmentPosition(material) + 16, 0);
+  EXPECT_EQ(written, OnDisk());
+}
+
+TEST_F(WritersTest, ANameThatIsNoStringIsRefusedBeforeTheFileIsOpened) {
+  struct Case {
+    std::string call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"WriteFlag(missing, {offset = 20, name = true})", "#2 to 'WriteFlag' (Given table has invalid 'name' value)"},
+      {"WriteEditedBinary(missing, {offset = 20, name = {}}, string.rep('1', 32))",
+       "#2 to 'WriteEditedBinary' (Given table has invalid 'name' value)"},
+      // The offset is looked at first.
+      {"WriteFlag(missing, {name = true})", "#2 to 'WriteFlag' (Given table has invalid 'offset' value)"},
+      // A number is a name, though no material of this file has it.
+      {"WriteFlag(path, {offset = " + std::to_string(flag_at) + ", name = 5})",
+       "#2 to 'WriteFlag' (the file has changed since it was listed)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string("error: test:1: bad argument ") + c.error, lua.Run("return " + c.call)) << c.call;
+    EXPECT_EQ(original, OnDisk()) << c.call;
+  }
+}
+
 // Root passes every permission bit, so the call runs in a child without
 // privileges.
 TEST_F(WritersTest, AFileThatMayNotBeWrittenDoesNotOpen) {

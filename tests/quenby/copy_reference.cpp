@@ -1,11 +1,13 @@
 #include "tests/quenby/copy_reference.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace wld_test {
 
-Bytes ReferenceCopy(const Bytes& input, const std::string& code, std::optional<int> entry) {
+ReferenceResult ReferenceCopyResult(const Bytes& input, const std::string& code, std::optional<int> entry) {
   // The image: version bit 0 cleared, table unscrambled.
   Bytes image = input;
   SetU32(image, 4, GetU32(image, 4) & ~1u);
@@ -14,8 +16,28 @@ Bytes ReferenceCopy(const Bytes& input, const std::string& code, std::optional<i
   uint8_t* table = image.data() + 28;
   Scramble(table, table_size);
 
+  // The file's own highest id of the model, as the listing reads it (the
+  // code's characters 0, 1, 2, 5, 6, those past the name's NUL being NUL;
+  // atoi from character 3), and whether any bitmap name carries the code.
+  int highest = entry.value_or(0);
+  bool carried = false;
+  for (size_t p = 28 + size_t{table_size}, i = 0; i < fragment_count; ++i) {
+    if (GetU32(image, p + 4) == 0x03) {
+      const char* name = reinterpret_cast<const char*>(table - static_cast<int32_t>(GetU32(image, p + 8)));
+      const std::string whole(name);
+      char listed[6] = {};
+      const size_t at[5] = {0, 1, 2, 5, 6};
+      for (size_t k = 0; k < 5 && (k == 0 || listed[k - 1] != 0); ++k) listed[k] = at[k] < whole.size() ? whole[at[k]] : 0;
+      if (std::strlen(listed) >= 3 && code.compare(0, 3, listed, 3) == 0) highest = std::max(highest, std::atoi(listed + 3));
+      carried = carried || (whole.size() >= 7 && whole.compare(0, 3, code, 0, 3) == 0 && whole.compare(5, 2, code, 3, 2) == 0);
+    }
+    p += 8 + size_t{GetU32(image, p)};
+  }
+  if (!carried) return {ReferenceResult::kNoSet, input};
+  if (highest >= 99) return {ReferenceResult::kIdTooHigh, input};
+
   // The new texture id.
-  const int new_id = entry.value_or(0) + 1;
+  const int new_id = highest + 1;
   char id[8];
   std::snprintf(id, sizeof id, new_id < 10 ? "0%i" : "%i", new_id);
 
@@ -100,7 +122,7 @@ Bytes ReferenceCopy(const Bytes& input, const std::string& code, std::optional<i
   out.insert(out.end(), strings.begin(), strings.end());
   out.insert(out.end(), kept.begin(), kept.end());
   out.insert(out.end(), added.begin(), added.end());
-  return out;
+  return {ReferenceResult::kCopied, out};
 }
 
 }  // namespace wld_test

@@ -13,8 +13,20 @@
 
 namespace wld_test {
 
-// The file that CopyTextureSet(path, code, highIds) writes, for a high id
-// entry of entry (nullopt: missing or not numeric) from -1 to 98.
-Bytes ReferenceCopy(const Bytes& file, const std::string& code, std::optional<int> entry);
+// What CopyTextureSet(path, code, highIds) does with the file, for a high
+// id entry of entry (nullopt: missing or not numeric) from -1 to 98: the
+// new id is one above the larger of the entry and the highest id of the
+// code's model among the file's bitmap names; a code that no bitmap name
+// carries, or an id past 99, leaves the file as it was.
+struct ReferenceResult {
+  enum Kind { kCopied, kNoSet, kIdTooHigh } kind;
+  Bytes file;  // as written, or the input
+};
+ReferenceResult ReferenceCopyResult(const Bytes& file, const std::string& code, std::optional<int> entry);
+
+// The file that the call leaves.
+inline Bytes ReferenceCopy(const Bytes& file, const std::string& code, std::optional<int> entry) {
+  return ReferenceCopyResult(file, code, entry).file;
+}
 
 }  // namespace wld_test

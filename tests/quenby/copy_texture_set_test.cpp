@@ -39,6 +39,8 @@ constexpr const char* kCannotOpen = "error: test:1: bad argument #1 to 'CopyText
 constexpr const char* kShortCode =
     "error: test:1: bad argument #2 to 'CopyTextureSet' (texture-set code must have 5 characters)";
 constexpr const char* kNoTable = "error: test:1: bad argument #3 to 'CopyTextureSet' (expected high id table)";
+constexpr const char* kNoSet = "error: test:1: bad argument #2 to 'CopyTextureSet' (no texture set carries this code)";
+constexpr const char* kNulInPath = "error: test:1: bad argument #1 to 'CopyTextureSet' (path contains a NUL byte)";
 
 class CopyTest : public ::testing::Test {
  protected:
@@ -203,6 +205,38 @@ TEST(NewTextureId, IsTheEntryPlusOneInTwoDigitsOrARefusal) {
   }
 }
 
+// With the highest id that the file holds for the model: one above the
+// larger of the two, so that a stale or empty table makes no id twice.
+TEST(NewTextureId, IsOneAboveTheLargerOfTheEntryAndTheFilesHighest) {
+  struct Case {
+    bool numeric;
+    double entry;
+    int32_t file_highest;
+    NewTextureId::Kind kind;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {false, 0, 5, NewTextureId::kId, "06"},   // no entry
+      {true, 2, 5, NewTextureId::kId, "06"},    // a stale entry
+      {true, 5, 5, NewTextureId::kId, "06"},    // an up-to-date one
+      {true, 20, 5, NewTextureId::kId, "21"},   // an entry above the file's
+      {true, -1, -3, NewTextureId::kId, "00"},  // a code of "-3" gives -3
+      {false, 0, -9, NewTextureId::kId, "01"},
+      {true, 7, 98, NewTextureId::kId, "99"},
+      {true, 7, 99, NewTextureId::kTooHigh, ""},
+      {false, 0, 99, NewTextureId::kTooHigh, ""},
+      {true, -2, 5, NewTextureId::kTooLow, ""},  // a refused entry stays refused
+      {true, 99, 5, NewTextureId::kTooHigh, ""},
+  };
+  for (const Case& c : cases) {
+    const NewTextureId id = NewTextureIdFor(c.numeric, c.entry, c.file_highest);
+    EXPECT_EQ(c.kind, id.kind) << c.entry << " " << c.file_highest;
+    if (c.kind == NewTextureId::kId) {
+      EXPECT_EQ(c.digits, std::string(id.digits, 2)) << c.entry << " " << c.file_highest;
+    }
+  }
+}
+
 Bytes OneSet() {
   WldBuilder wld;
   const uint32_t bitmap = wld.AddBitmapName("abcde05gh");
@@ -221,23 +255,26 @@ TEST_F(CopyTest, TakesTheNewIdFromTheEntryOfTheModelPrefix) {
     const char* id;  // or the error
   };
   const Case cases[] = {
-      {"{}", "01"},
-      {"{abd = 50, ABC = 50}", "01"},
-      {"{abc = 'x'}", "01"},
-      {"{abc = {}}", "01"},
-      {"{abc = true}", "01"},
-      {"{abc = 0}", "01"},
+      // The file holds abc05, so no entry below 5 counts.
+      {"{}", "06"},
+      {"{abd = 50, ABC = 50}", "06"},
+      {"{abc = 'x'}", "06"},
+      {"{abc = {}}", "06"},
+      {"{abc = true}", "06"},
+      {"{abc = 0}", "06"},
+      {"{abc = 4}", "06"},
+      {"{abc = 5}", "06"},
       {"{abc = 7}", "08"},
       {"{abc = 8}", "09"},
       {"{abc = 9}", "10"},
       {"{abc = 98}", "99"},
-      {"{abc = -1}", "00"},
+      {"{abc = -1}", "06"},
       {"{abc = '7'}", "08"},
       {"{abc = ' 12 '}", "13"},
       {"{abc = '0x10'}", "17"},
       {"{abc = 98.5}", "99"},
-      {"{abc = -1.5}", "00"},
-      {"{abc = -0.5}", "01"},
+      {"{abc = -1.5}", "06"},
+      {"{abc = -0.5}", "06"},
       {"{abc = 99}", kTooHigh},
       {"{abc = '99'}", kTooHigh},
       {"{abc = 99.5}", kTooHigh},
@@ -291,13 +328,44 @@ TEST_F(CopyTest, LooksTheEntryUpAsAnOrdinaryLookupAndReleasesEverythingWhenItRai
   EXPECT_EQ(file, Written());
 }
 
-TEST_F(CopyTest, ASecondCallWithTheSameTableAddsTheSameNamesAgain) {
+// The table is not updated, but the file holds the first copy's id, so a
+// second call with the same table takes the next one: no id is made twice.
+TEST_F(CopyTest, ASecondCallWithTheSameTableTakesTheNextIdFromTheFile) {
   const Bytes file = OneSet();
   EXPECT_EQ("ok", Copy(file, "abc05", "{abc = 5}"));
   const Bytes once = Written();
   EXPECT_EQ("ok", CopyAgain("abc05", "{abc = 5}"));
-  EXPECT_EQ(wld_test::ReferenceCopy(once, "abc05", 5), Written());
-  EXPECT_EQ(R"({"abc"=6} ["abc05","abc06"])", List());
+  EXPECT_EQ(wld_test::ReferenceCopy(once, "abc05", 6), Written());
+  EXPECT_EQ(R"({"abc"=7} ["abc05","abc06","abc07"])", List());
+}
+
+// A code that no bitmap name carries (letter case counts) is refused and
+// the file is not written at all: not its bytes, not its inode.
+TEST_F(CopyTest, ACodeThatNoSetCarriesIsRefusedAndNothingIsWritten) {
+  const Bytes file = OneSet();
+  for (const char* code : {"abc06", "ABC05", "abd05", "xyz05"}) {
+    wld_test::WriteFile(path(), file);
+    struct stat before = {};
+    ASSERT_EQ(0, stat(path().c_str(), &before));
+    EXPECT_EQ(kNoSet, CopyAgain(code)) << code;
+    EXPECT_EQ(kNoSet, CopyAgain(code, "{abc = 99}")) << code << ": before the entry";
+    struct stat after = {};
+    ASSERT_EQ(0, stat(path().c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << code;
+    EXPECT_EQ(file, Written()) << code;
+  }
+}
+
+// A file whose model already has the id 99 can take no copy of it, whatever
+// the table says.
+TEST_F(CopyTest, AModelThatHasTheId99InTheFileTakesNoMoreCopies) {
+  WldBuilder wld;
+  wld.AddBitmapName("abcde05gh");
+  wld.AddBitmapName("abcxy99zz");
+  wld.AddTableBytes(std::string(2, '\0'));
+  const Bytes file = wld.Build();
+  EXPECT_EQ(kTooHigh, Copy(file, "abc05", "{abc = 5}"));
+  EXPECT_EQ(file, Written());
 }
 
 // ---------------------------------------------------------------------------
@@ -331,15 +399,19 @@ TEST_F(CopyTest, RaisesEachFailureAgainstItsArgumentInOrder) {
       {"CopyTextureSet(path, 'abc05', {abc = 99})", kTooHigh},
       {"CopyTextureSet(path, 'abc05', {abc = -5})", kTooLow},
       {"CopyTextureSet(123, 'abc05', {})", kCannotOpen},  // a number is a path
+      {"CopyTextureSet(path, 12345, {})", kNoSet},         // a number is a code, too
+      {"CopyTextureSet(path, 'xyz05', {abc = 99})", kNoSet},
+      {"CopyTextureSet(text, 'xyz05', {})", kNotWld},
+      // A path ends at its first NUL: this one would name zone.wld.
+      {"CopyTextureSet(path .. '\\0.bak', 'abc05', {})", kNulInPath},
+      {"CopyTextureSet(path .. '\\0', 'ab', {})", kShortCode},
+      {"CopyTextureSet(missing .. '\\0', 'abc05', {abc = 99})", kNulInPath},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.error, lua.Run(std::string(c.call) + " return 'ok'")) << c.call;
     EXPECT_EQ(OneSet(), Written()) << c.call;
   }
   EXPECT_FALSE(fs::exists(dir / "missing.wld"));
-  // A number is a code, too: no set carries 12345, so the file is only rewritten.
-  EXPECT_EQ("ok", lua.Run("CopyTextureSet(path, 12345, {}) return 'ok'"));
-  EXPECT_EQ(wld_test::ReferenceCopy(OneSet(), "12345", std::nullopt), Written());
 }
 
 TEST_F(CopyTest, AStringTableShorterThanTwoBytesIsNoValidWldFile) {
@@ -600,40 +672,38 @@ TEST_F(CopyTest, FollowsTheScansRows) {
       {"the usual set",
        {{'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}, {'R', "ref"}, {'M', "abcde05ghijkl"}},
        "abc05",
-       {"B abcde01gh", "T5 abcde01ghijklmno", "R6 ref", "M7 abcde01ghijkl"}},
-      {"no set carries the code", {{'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}}, "abc06", {}},
+       {"B abcde06gh", "T5 abcde06ghijklmno", "R6 ref", "M7 abcde06ghijkl"}},
       {"a set without material stays open to the end",
        {{'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}, {'R', "ref"}, {'O', ""}, {'T', "qqqqq77ghijklmno"},
         {'R', "ref2"}},
        "abc05",
-       {"B abcde01gh", "T7 abcde01ghijklmno", "R8 ref", "T9 qqqqq01ghijklmno", "R10 ref2"}},
+       {"B abcde06gh", "T7 abcde06ghijklmno", "R8 ref", "T9 qqqqq06ghijklmno", "R10 ref2"}},
       {"a bitmap name met in a set is neither compared nor copied",
        {{'B', "abcde05gh"}, {'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}, {'R', "ref"}, {'M', "abcde05ghijkl"}},
        "abc05",
-       {"B abcde01gh", "T6 abcde01ghijklmno", "R7 ref", "M8 abcde01ghijkl"}},
+       {"B abcde06gh", "T6 abcde06ghijklmno", "R7 ref", "M8 abcde06ghijkl"}},
       {"a material right after the bitmap name",
        {{'B', "abcde05gh"}, {'M', "abcde05ghijkl"}, {'T', "abcde05ghijklmno"}},
        "abc05",
-       {"B abcde01gh", "M4 abcde01ghijkl"}},
+       {"B abcde06gh", "M4 abcde06ghijkl"}},
       {"two sets with one code",
        {{'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}, {'M', "abcde05ghijkl"}, {'O', ""}, {'B', "abcxy05zz"},
         {'T', "abcxy05zzijklmno"}, {'M', "abcxy05zzijkl"}},
        "abc05",
-       {"B abcde01gh", "T8 abcde01ghijklmno", "M9 abcde01ghijkl", "B abcxy01zz", "T11 abcxy01zzijklmno",
-        "M12 abcxy01zzijkl"}},
+       {"B abcde06gh", "T8 abcde06ghijklmno", "M9 abcde06ghijkl", "B abcxy06zz", "T11 abcxy06zzijklmno",
+        "M12 abcxy06zzijkl"}},
       {"other types inside a set are kept and not copied, and do not end it",
        {{'B', "abcde05gh"}, {'O', ""}, {'T', "abcde05ghijklmno"}, {'O', ""}, {'M', "abcde05ghijkl"}},
        "abc05",
-       {"B abcde01gh", "T6 abcde01ghijklmno", "M7 abcde01ghijkl"}},
+       {"B abcde06gh", "T6 abcde06ghijklmno", "M7 abcde06ghijkl"}},
       {"two textures: the second copy refers to the first",
        {{'B', "abcde05gh"}, {'T', "abcde05ghijklmno"}, {'T', "abcde05ghijklmnp"}, {'M', "abcde05ghijkl"}},
        "abc05",
-       {"B abcde01gh", "T5 abcde01ghijklmno", "T6 abcde01ghijklmnp", "M7 abcde01ghijkl"}},
+       {"B abcde06gh", "T5 abcde06ghijklmno", "T6 abcde06ghijklmnp", "M7 abcde06ghijkl"}},
       {"characters 3, 4 and from 7 on play no part", {{'B', "abcxy05zz"}, {'M', "abcde05ghijkl"}}, "abc05",
-       {"B abcxy01zz", "M3 abcde01ghijkl"}},
+       {"B abcxy06zz", "M3 abcde06ghijkl"}},
       {"a code of more than five characters acts as its first five", {{'B', "abcde05gh"}}, "abc05xyz",
-       {"B abcde01gh"}},
-      {"letter case counts", {{'B', "abcde05gh"}}, "ABC05", {}},
+       {"B abcde06gh"}},
   };
   for (const Case& c : cases) {
     const Bytes file = FileOf(c.pieces);
@@ -730,8 +800,8 @@ TEST_F(CopyTest, CopiesFragmentsOfOtherShapesAsTheirSourcesWithTheFieldsReplaced
   const auto& b = written.fragments[7];
   EXPECT_EQ(30u, b.fragment_size);
   EXPECT_EQ(30u, b.body.size());
-  EXPECT_EQ("abcde01ghij", written.Name(NameRef(b)));
-  EXPECT_EQ("abcde01gh.BMP"s + '\0', FileName(b));
+  EXPECT_EQ("abcde06ghij", written.Name(NameRef(b)));
+  EXPECT_EQ("abcde06gh.BMP"s + '\0', FileName(b));
   EXPECT_TRUE(std::equal(b.body.begin() + 4, b.body.begin() + 10, in->fragments[0].body.begin() + 4));
   EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6}), Bytes(b.body.begin() + 24, b.body.end()));
   const auto& t = written.fragments[8];
@@ -751,7 +821,7 @@ TEST_F(CopyTest, CopiesFragmentsOfOtherShapesAsTheirSourcesWithTheFieldsReplaced
   EXPECT_EQ("abc", written.Name(NameRef(m)));
   EXPECT_EQ(11u, Word(m, 32));
   EXPECT_EQ(0x55u, Word(m, 16));
-  EXPECT_EQ(R"({"abc"=5,"qrs"=5} ["abc05","qrs05","abc01"])", List());
+  EXPECT_EQ(R"({"abc"=6,"qrs"=5} ["abc05","qrs05","abc06"])", List());
 
   ASSERT_EQ("ok", Copy(file, "qrs05", "{qrs = 41}"));
   written = WrittenParsed();
@@ -781,10 +851,10 @@ TEST_F(CopyTest, ANameInTheTablesLastBytesStaysWhole) {
   EXPECT_EQ("abcde05gh", written.Name(NameRef(written.fragments[0])));
   EXPECT_EQ("abcde05ghijklmno", written.Name(NameRef(written.fragments[1])));
   EXPECT_EQ("abcde05ghijkl", written.Name(NameRef(written.fragments[2])));
-  EXPECT_EQ("abcde01gh", written.Name(NameRef(written.fragments[3])));
-  EXPECT_EQ("abcde01ghijkl", written.Name(NameRef(written.fragments[5])));
+  EXPECT_EQ("abcde06gh", written.Name(NameRef(written.fragments[3])));
+  EXPECT_EQ("abcde06ghijkl", written.Name(NameRef(written.fragments[5])));
   EXPECT_EQ(wld.TableSize() + 10 + 17 + 14, written.string_table_size);
-  EXPECT_EQ(R"({"abc"=5} ["abc05","abc01"])", List());
+  EXPECT_EQ(R"({"abc"=6} ["abc05","abc06"])", List());
 }
 
 // ---------------------------------------------------------------------------
@@ -922,10 +992,11 @@ TEST_F(CopyTest, GivesTheReferenceBytesOnRandomFilesOfTheUsualShapes) {
         entry = static_cast<int>(random() % 100) - 1;
         high_ids = "{[code:sub(1, 3)] = " + std::to_string(*entry) + "}";
     }
-    ASSERT_EQ("ok", Copy(file.bytes, code, high_ids)) << "round " << round;
-    const Bytes expected = wld_test::ReferenceCopy(file.bytes, code, entry);
-    ASSERT_EQ(expected, Written()) << "round " << round << " code " << code << " " << high_ids;
-    if (expected.size() > file.bytes.size() + 8) ++copies;
+    const wld_test::ReferenceResult expected = wld_test::ReferenceCopyResult(file.bytes, code, entry);
+    const char* outcomes[] = {"ok", kNoSet, kTooHigh};
+    ASSERT_EQ(outcomes[expected.kind], Copy(file.bytes, code, high_ids)) << "round " << round;
+    ASSERT_EQ(expected.file, Written()) << "round " << round << " code " << code << " " << high_ids;
+    if (expected.kind == wld_test::ReferenceResult::kCopied) ++copies;
   }
   EXPECT_GT(copies, 600);
 }
@@ -940,8 +1011,12 @@ TEST_F(CopyTest, GivesWellFormedFilesOnRandomFilesOfOtherShapes) {
     const RandomFile file = MakeRandomFile(random, true);
     const std::string code = RandomCode(random, file);
     const int entry = static_cast<int>(random() % 100) - 1;
-    ASSERT_EQ("ok", Copy(file.bytes, code, "{[code:sub(1, 3)] = " + std::to_string(entry) + "}"))
-        << "round " << round;
+    const std::string result = Copy(file.bytes, code, "{[code:sub(1, 3)] = " + std::to_string(entry) + "}");
+    if (result == kNoSet || result == kTooHigh) {
+      ASSERT_EQ(file.bytes, Written()) << "round " << round;
+      continue;
+    }
+    ASSERT_EQ("ok", result) << "round " << round;
     const std::optional<ParsedWld> in = wld_test::ParseWld(file.bytes);
     const std::optional<ParsedWld> out = wld_test::ParseWld(Written());
     ASSERT_TRUE(in && out) << "round " << round;

@@ -1,5 +1,6 @@
 #include "tests/support/child_process.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,9 +38,9 @@ bool RunningAsRoot() { return geteuid() == 0; }
 uid_t UnprivilegedUid() { return RunningAsRoot() ? kNobody : geteuid(); }
 gid_t UnprivilegedGid() { return RunningAsRoot() ? kNogroup : getegid(); }
 
-ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::string& out)>& body) {
+Child StartChild(const ChildOptions& options, const std::function<int(std::string& out)>& body) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -50,7 +51,7 @@ ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::st
       // checker attaches to it with ptrace.
       prctl(PR_SET_DUMPABLE, 1);
     }
-    if (options.ignore_file_size_signal) signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, options.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     if (options.file_size_limit) {
       const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kChildCannotDrop);
@@ -67,21 +68,31 @@ ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::st
     _exit(code);
   }
   close(pipe_fds[1]);
+  return {pid, pipe_fds[0]};
+}
+
+ChildRun FinishChild(Child& child) {
   ChildRun run;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    const ssize_t got = read(child.out_fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     run.out.append(buffer, static_cast<size_t>(got));
   }
-  close(pipe_fds[0]);
+  close(child.out_fd);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  child = {};
   return run;
+}
+
+ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::string& out)>& body) {
+  Child child = StartChild(options, body);
+  return FinishChild(child);
 }
 
 }  // namespace wld_test

@@ -2,7 +2,8 @@
 // happen to the test process itself: a small file size limit, or dropped
 // privileges (tests run as root in CI, and root passes every permission
 // bit, so "a folder that may not be written" needs a child that is not
-// root).
+// root); and for programs of their own that run side by side or are
+// killed part-way.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +17,9 @@ namespace wld_test {
 
 struct ChildOptions {
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, in bytes
-  bool ignore_file_size_signal = true;      // SIGXFSZ ignored, so a write past the limit fails
+  // SIGXFSZ ignored by the child from the start. Off by default: the code
+  // under test must cope with the signal's default, which ends the process.
+  bool ignore_file_size_signal = false;
   bool unprivileged = false;                // runs as UnprivilegedUser() (when root: nobody)
   // Ends the child with SIGALRM after this many seconds, so that a call
   // that hangs fails its test at once instead of at the test's timeout.
@@ -37,6 +40,16 @@ struct ChildRun {
 // and its out text; the child ends with _exit, after a leak check when built
 // with the sanitizers.
 ChildRun RunInChild(const ChildOptions& options, const std::function<int(std::string& out)>& body);
+
+// The same in two halves, for children that run side by side or that the
+// test ends itself (kill(child.pid, ...)): StartChild forks and returns at
+// once; FinishChild waits for the child's end and gives its result.
+struct Child {
+  pid_t pid = -1;
+  int out_fd = -1;  // the read end of the child's out text
+};
+Child StartChild(const ChildOptions& options, const std::function<int(std::string& out)>& body);
+ChildRun FinishChild(Child& child);
 
 // The user and group an unprivileged child runs as: this process's own
 // when it is not root, otherwise nobody and nogroup (65534).

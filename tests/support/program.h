@@ -10,10 +10,12 @@
 
 namespace wld_test {
 
-// A new, empty folder, removed with its content at the end of the test.
+// A new, empty folder, removed with its content at the end of the test:
+// in the system's temporary folder, or in base.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,6 +1,7 @@
 -- Cells: the grid comes from the callbacks (nlines_cb, ncols_cb,
 -- height_cb, width_cb), draw_cb is asked for the cells in view with their
--- rectangles (as LIMITSL:C has them) and a canvas without methods, spans
+-- rectangles (as LIMITSL:C has them, y growing upward) and a canvas
+-- without methods (no drawing library module is loaded), spans
 -- join cells, non-scrollable lines and columns stay while the rest
 -- scrolls (ORIGIN, FULL_VISIBLE, FIRST_LINE/FIRST_COL, the wheel with
 -- scrolling_cb), and real clicks and moves reach mouseclick_cb and
@@ -52,10 +53,16 @@ local plain = iup.cells{rastersize = "100x60", scrollbar = "NO", origin = "4:2"}
 local dlg = iup.dialog{iup.hbox{cells, plain; margin = "10x10", gap = 10}; title = "cells"}
 dlg:showxy(40, 40)
 
-local function limits(l, c)
+-- LIMITS and draw_cb's rectangles count y upward from the area's bottom
+-- row; the checks below count rows from the top. H, the area's height, is
+-- where the first (fixed) line's top row lies.
+local H
+local function raw_limits(l, c)
   local a, b, y1, y2 = cells["LIMITS" .. l .. ":" .. c]:match("^(-?%d+):(-?%d+):(-?%d+):(-?%d+)$")
   return {tonumber(a), tonumber(b), tonumber(y1), tonumber(y2)}
 end
+local function from_top(r) return {r[1], r[2], H - 1 - r[4], H - 1 - r[3]} end
+local function limits(l, c) return from_top(raw_limits(l, c)) end
 local function same(a, b, what) t.eq(table.concat(a, ","), table.concat(b, ","), what) end
 local function xdo(args)
   local out, ok = t.sh("xdotool " .. args)
@@ -69,10 +76,12 @@ end
 t.steps(250, {
   function()
     t.screenshot("cells.png")
+    H = raw_limits(1, 1)[4] + 1
+    t.check(H > 180 and H <= 220, "the area's height (220 less a scroll bar): " .. H)
     same(limits(1, 1), {0, 49, 0, 29}, "LIMITS of the first cell")
     same(limits(3, 2), {50, 99, 50, 69}, "LIMITS below the taller first line")
-    same(drawn["3:2"], limits(3, 2), "draw_cb gets the cell's rectangle")
-    same(drawn["2:2"], {50, 149, 30, 49}, "a cell spanning two columns")
+    same(drawn["3:2"], raw_limits(3, 2), "draw_cb gets the cell's rectangle")
+    same(from_top(drawn["2:2"]), {50, 149, 30, 49}, "a cell spanning two columns")
     t.eq(drawn["2:3"], nil, "the cell it covers is not drawn")
     t.check(drawn["9:5"] and not drawn["15:5"] and not drawn["3:9"], "only cells in view are drawn")
     t.eq(cells.first_line, "2", "FIRST_LINE")

@@ -30,7 +30,7 @@ local cases = {
   {"MAXBOX", nil, "YES"},
   {"MAXBOX", "NO", "NO"},
   {"DEFAULTENTER", nil, nil},
-  {"DEFAULTENTER", ok_btn, iup.GetName(ok_btn)},
+  {"DEFAULTENTER", ok_btn, iup.SetHandleName(ok_btn)},
   {"DEFAULTESC", "dialog_cancel", "dialog_cancel"},
   {"MENU", nil, nil},
   {"PARENTDIALOG", nil, nil},

@@ -5,7 +5,7 @@ t.deadline(30000)
 
 -- SetAttribute / GetAttribute: {value set, value read}.
 local lbl = iup.label{}
-for i, c in ipairs{{"text", "text"}, {12, "12"}, {1.5, "1.5"}, {lbl, iup.GetName(lbl)}} do
+for i, c in ipairs{{"text", "text"}, {12, "12"}, {1.5, "1.5"}, {lbl, iup.SetHandleName(lbl)}} do
   iup.SetAttribute(lbl, "custom", c[1])
   t.eq(iup.GetAttribute(lbl, "CUSTOM"), c[2], "SetAttribute case " .. i)
   t.eq(lbl.custom, c[2], "read as a field, case " .. i)

@@ -6,7 +6,7 @@ t.deadline(58000)
 
 -- The steps of a case: "type:text" replaces the focused text (Ctrl+A,
 -- then the typing), "more:text" types on, "click" clicks the parameter's
--- control and "click:n" the n-th of its toggles; anything else is keys.
+-- control and "click:n" the n-th toggle of its radio; anything else is keys.
 local function run_steps(control, steps, done)
   local i = 0
   local function step()
@@ -21,11 +21,11 @@ local function run_steps(control, steps, done)
     elseif s == "click" then
       t.click(control)
     elseif s:match("^click:") then
-      t.click(iup.GetChild(control, tonumber(s:sub(7)) - 1))
+      t.click(iup.GetChild(iup.GetChild(control, 0), tonumber(s:sub(7)) - 1))
     else
       t.key(s)
     end
-    t.after(250, step)
+    t.after(150, step)
   end
   step()
 end
@@ -37,10 +37,14 @@ local extra = iup.label{title = "handed over"}
 local cases = {
   {"Boolean: %b[No,Yes]\n", 0, {"space"}, 1},
   {"Integer: %i\n", 3456, {"type:-42"}, -42},
-  -- The mask of an interval refuses a third digit that would pass 255.
+  -- The mask of an interval refuses a third digit that would pass 255;
+  -- the spin (Up) stops at the end of the interval.
   {"Byte: %i[0,255]\n", 192, {"type:300"}, 30},
+  {"Count: %i[0,10]\n", 8, {"Up", "Up", "Up"}, 10},
   {"Real: %r\n", 3.5, {"type:2.25"}, 2.25},
   {"Range: %r[-1.5,1.5,0.05]\n", 0.5, {"type:-1.25"}, -1.25},
+  -- The valuator beside an interval (Tab goes to it) moves by the step.
+  {"Level: %r[0,1,0.1]\n", 0.5, {"Tab", "Right", "Right"}, 0.7},
   {"Angle: %a[0,360]\n", 90, {"type:45.5"}, 45.5},
   {"Double: %R\n", 1, {"type:x7.125"}, 7.125},
   {"Name: %s\n", "old", {"type:new name"}, "new name"},

@@ -73,7 +73,7 @@ local cb, log = recorder(function(dlg, index)
     seen = p.value .. " " .. p:GetParamHandle("CONTROL").value .. " " .. p.type .. " " .. p.datatype
   end
 end)
-drive("Title", {"click:0", "click:1", "End", "7", "Return"}, "getparam.png")
+drive("Title", {"click:0", "Tab", "End", "7", "Return"}, "getparam.png")
 local r = {iup.GetParam("Title", cb,
   "Bt %u[, MyCancel, Help!]\n" ..
   "Boolean: %b[No,Yes]\n" ..
@@ -102,6 +102,7 @@ t.eq(table.concat({tostring(r[1]), r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9
      "the values, in order")
 
 -- {title, format, values, answer, steps, indices logged, results}
+local spinning
 local cases = {
   -- Cancel (Esc) and the window manager's close give false.
   {"Cancelled", "A: %i\n", {5}, nil, {"Escape"}, "MAP INIT CANCEL", {false}},
@@ -127,6 +128,9 @@ local cases = {
        twice:GetParamHandle("CONTROL").value = v
      end
    end, {"type:21", "Return"}, "MAP INIT 0 OK", {true, 21, 42}},
+  -- A spin calls back with SPINNING set on the param.
+  {"Spinning", "N: %i\n", {5}, function(dlg, i) if i == 0 then spinning = iup.GetParamParam(dlg, 0).spinning end end,
+   {"Up", "Return"}, "MAP INIT 0 OK", {true, 6}},
   -- MAXSTR set at GETPARAM_INIT limits the text.
   {"Short", "S: %s\n", {""}, function(dlg, i) if i == iup.GETPARAM_INIT then iup.GetParamParam(dlg, 0).maxstr = 3 end end,
    {"type:abcdef", "Return"}, "MAP INIT 0 OK", {true, "abc"}},
@@ -139,6 +143,8 @@ for _, c in ipairs(cases) do
   t.eq(#got, #c[7], c[1] .. ": number of results")
   for k = 1, #c[7] do t.eq(got[k], c[7][k], c[1] .. ": result " .. k) end
 end
+
+t.eq(spinning, "1", "SPINNING while a spin calls back")
 
 -- Without a callback, and with a format or values that are wrong: errors
 -- before any dialog shows.

@@ -96,6 +96,12 @@ function t.round_trips(cases, when)
   end
 end
 
+-- Runs xdotool with the given arguments ("mousemove 10 20 click 1").
+function t.xdo(args)
+  local out, ok = t.sh("xdotool " .. args)
+  t.check(ok, "xdotool " .. args .. ": " .. out)
+end
+
 -- Real typing (XTEST) into the window with the focus: t.type types a text,
 -- t.key presses keys by their X names ("BackSpace", "ctrl+v", "Return").
 function t.type(text)
@@ -168,11 +174,62 @@ function t.colors(x, y, w, h)
   return set
 end
 
+-- A screenshot whose pixels the test reads: shot:pixel(x, y) is the colour
+-- ("#RRGGBB") at screen coordinates x, y; shot:count(x1, y1, x2, y2, pred)
+-- counts the pixels of that rectangle (corners included) whose colour pred
+-- accepts.
+function t.grab(name)
+  local path = t.out .. "/" .. name .. ".ppm"
+  local out, ok = t.sh("import -window root -depth 8 'ppm:" .. path .. "'")
+  t.check(ok, "import failed: " .. out)
+  local f = assert(io.open(path, "rb"))
+  local data = f:read("*a")
+  f:close()
+  local w, start = data:match("^P6%s+(%d+)%s+%d+%s+255%s()")
+  t.check(w, "not a PPM screenshot: " .. path)
+  w = tonumber(w)
+  local shot = {}
+  function shot:pixel(x, y)
+    local i = start + (y * w + x) * 3
+    return string.format("#%02X%02X%02X", data:byte(i, i + 2))
+  end
+  function shot:count(x1, y1, x2, y2, pred)
+    local n = 0
+    for y = y1, y2 do
+      for x = x1, x2 do
+        if pred(self:pixel(x, y)) then n = n + 1 end
+      end
+    end
+    return n
+  end
+  return shot
+end
+
 -- Runs another test script in a new runner process (with an optional
 -- environment prefix such as "env -u DISPLAY"); returns output and exit code.
 function t.run_child(script, prefix)
   local out, _, rc = t.sh(string.format("%s '%s' '%s'", prefix or "", t.runner, script))
   return out, rc
+end
+
+-- Screen coordinates of the point at fractions fx, fy of a mapped element.
+function t.point(ih, fx, fy)
+  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
+  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
+  return math.floor(x + w * fx), math.floor(y + h * fy)
+end
+
+-- Places of mapped elements, a case being {element, relative to, x, y,
+-- w, h}: the element's POSITION minus the other's, and its RASTERSIZE.
+function t.places(cases, what)
+  local function xy(v) local x, y = v:match("^(-?%d+)[,x](-?%d+)$") return tonumber(x), tonumber(y) end
+  for i, c in ipairs(cases) do
+    local x, y = xy(c[1].position)
+    local ox, oy = xy(c[2].position)
+    local w, h = xy(c[1].rastersize)
+    t.eq(string.format("%d,%d %dx%d", x - ox, y - oy, w, h), string.format("%d,%d %dx%d", c[3], c[4], c[5], c[6]),
+         what .. " case " .. i)
+  end
 end
 
 return t

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "quenby/texture_sets.h"
+#include "tests/support/locks.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/program.h"
 #include "tests/support/wld_builder.h"
@@ -354,6 +355,47 @@ TEST_F(OstrelWindow, WritesFlagsAndNeverThroughAStaleListing) {
   Sh(std::string("'") + wmclose + "' " + window);
   EXPECT_EQ(0, ostrel.Wait()) << ostrel.Err();
   EXPECT_EQ("before\n", ostrel.Out());
+}
+
+// Another program replaces the file between Ostrel's listing before a
+// write and the write itself: the test holds a reader's lock, so that
+// Ostrel's listing goes through and its write waits; meanwhile a copy is
+// renamed over the file. The write then finds the new file, where its
+// offset no longer holds the material, writes nothing, and the window
+// lists the file again and says so; the next write goes to the moved flag.
+TEST_F(OstrelWindow, AWriteThatRacesAnotherProgramsRewriteIsRefusedAndListedAgain) {
+  Running ostrel(OSTREL_PROGRAM, dir.path(), logs.path());
+  const std::string window = WaitForWindow("Ostrel");
+  ASSERT_FALSE(window.empty()) << ostrel.Err();
+  ASSERT_NO_FATAL_FAILURE(OpenThroughDialog(window, sample));
+  Pause(300);
+
+  const fs::path next = dir / "next.wld";
+  fs::copy_file(sample, next);
+  NativeCalls native;
+  ASSERT_EQ("", native.Copy(next, "abc01"));
+  const Bytes rewritten = FileBytes(next);
+  const std::vector<size_t> moved = FlagOffsets(rewritten);
+  ASSERT_EQ(6u, moved.size());
+  {
+    wld_test::HeldLock reader(sample, false);
+    Focus(window);
+    Key("Down ctrl+d");  // the second material, whose flag is not the default yet
+    ASSERT_TRUE(wld_test::WaitForLockWaiter(sample)) << "the write did not wait for the file";
+    fs::rename(next, sample);
+  }
+  ASSERT_NO_FATAL_FAILURE(AnswerMessage("File changed"));
+  EXPECT_TRUE(SameBytes(rewritten, FileBytes(sample))) << "written through the stale listing";
+
+  Focus(window);
+  Key("ctrl+d");
+  ASSERT_TRUE(WaitForChange(sample, rewritten));
+  Pause(200);
+  EXPECT_TRUE(SameBytes(WithFlag(rewritten, moved[1], 0x80000017), FileBytes(sample)));
+
+  Focus(window);
+  Key("ctrl+q");
+  EXPECT_EQ(0, ostrel.Wait()) << ostrel.Err();
 }
 
 }  // namespace

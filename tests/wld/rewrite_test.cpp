@@ -106,6 +106,13 @@ void KeepAll(WldRewrite& rewrite, Between between) {
   }));
 }
 
+// The file at path, opened and locked for writing, as a writer holds it.
+wld::LockedFile Locked(const fs::path& path) {
+  wld::LockedFile file;
+  EXPECT_EQ(wld::LockError::kNone, wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file)) << path;
+  return file;
+}
+
 class Rewrite : public ::testing::Test {
  protected:
   std::string path() const { return (dir / "zone.wld").string(); }
@@ -118,7 +125,7 @@ class Rewrite : public ::testing::Test {
     WldRewrite rewrite;
     EXPECT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
     add(rewrite);
-    EXPECT_EQ(RewriteError::kNone, wld::FinishWldRewrite(rewrite, path().c_str()));
+    EXPECT_EQ(RewriteError::kNone, wld::FinishWldRewrite(rewrite, path().c_str(), Locked(path())));
     EXPECT_EQ(nullptr, rewrite.image.block);
     EXPECT_EQ(nullptr, rewrite.kept.block);
     return wld_test::ReadFile(path());
@@ -379,7 +386,7 @@ TEST_F(Rewrite, AnAppendThatFailedIsReportedByFinishAndNothingIsWritten) {
     ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
     KeepAll(rewrite, [](uint32_t) {});
     rewrite.failure = failure;  // as an append that could not grow its buffer records it
-    EXPECT_EQ(failure, wld::FinishWldRewrite(rewrite, path().c_str()));
+    EXPECT_EQ(failure, wld::FinishWldRewrite(rewrite, path().c_str(), Locked(path())));
     EXPECT_EQ(nullptr, rewrite.strings.block);
     EXPECT_EQ(file, wld_test::ReadFile(path()));
   }
@@ -406,12 +413,18 @@ Bytes Pattern(size_t n, uint8_t seed) {
   return bytes;
 }
 
+// Replaces the file at path as a writer does: opened and locked (a path
+// that does not open for writing is kCannotOpenForWriting), then written
+// in three runs, so that a run boundary falls inside the file.
 RewriteError ReplaceWith(const fs::path& path, const Bytes& content) {
-  // In three runs, so that a run boundary falls inside the file.
+  wld::LockedFile file;
+  if (wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file) != wld::LockError::kNone) {
+    return RewriteError::kCannotOpenForWriting;
+  }
   const size_t a = content.size() / 3, b = content.size() / 2;
   const wld::ByteRun runs[] = {
       {content.data(), a}, {content.data() + a, b - a}, {content.data() + b, content.size() - b}};
-  return wld::ReplaceFileContents(path.c_str(), runs);
+  return wld::ReplaceFileContents(path.c_str(), file, runs);
 }
 
 std::set<std::string> Entries(const fs::path& folder) {
@@ -445,7 +458,7 @@ class Replace : public ::testing::Test {
 
   // The folder "locked" in dir, holding zone.wld that the unprivileged
   // user may write, while the folder may not be written by it.
-  fs::path LockedFile(const Bytes& content) {
+  fs::path FileInLockedFolder(const Bytes& content) {
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     const fs::path path = locked / "zone.wld";
@@ -461,13 +474,28 @@ class Replace : public ::testing::Test {
     return path;
   }
 
-  // Runs the replacement in an unprivileged child and gives its result,
-  // or skips when the child cannot be made unprivileged, or the folder
-  // can be written all the same.
+  // The user's state folder of an unprivileged child, which it may write.
+  fs::path StateFolder() {
+    const fs::path state = dir / "state";
+    fs::create_directories(state);
+    if (wld_test::RunningAsRoot()) {
+      EXPECT_EQ(0, chmod(dir.path().c_str(), 0755));
+      EXPECT_EQ(0, chown(state.c_str(), wld_test::UnprivilegedUid(), wld_test::UnprivilegedGid()));
+    }
+    return state;
+  }
+
+  // Runs the replacement in an unprivileged child whose state folder is
+  // StateFolder() (or state_home, as given) and gives its result, or skips
+  // when the child cannot be made unprivileged, or the folder can be
+  // written all the same.
   std::optional<RewriteError> ReplaceAsUnprivileged(const fs::path& path, const Bytes& content,
-                                                    wld_test::ChildOptions options = {}) {
+                                                    wld_test::ChildOptions options = {},
+                                                    std::optional<std::string> state_home = std::nullopt) {
     options.unprivileged = true;
+    const std::string state = state_home ? *state_home : StateFolder().string();
     const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string& out) {
+      setenv("XDG_STATE_HOME", state.c_str(), 1);
       const std::string probe = (path.parent_path() / "probe").string();
       const int fd = open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
       if (fd >= 0) {
@@ -487,17 +515,59 @@ class Replace : public ::testing::Test {
   wld_test::TempDir dir;
 };
 
+// The new file is an unnamed one where the file system has them, a named
+// temporary file elsewhere; tests of the temporary-file road take both.
+class BothRoads {
+ public:
+  explicit BothRoads(bool unnamed) { wld::unnamed_new_files = unnamed; }
+  ~BothRoads() { wld::unnamed_new_files = true; }
+};
+
 TEST_F(Replace, WritesTheRunsAndKeepsThePermissionBits) {
-  for (mode_t mode : {0600, 0640, 0604, 0755, 0700, 02750, 01644}) {
-    wld_test::WriteFile(file(), Pattern(1000, 1));
-    ASSERT_EQ(0, chmod(file().c_str(), mode));
-    const mode_t applied = Stat(file()).st_mode & 07777;  // as the kernel took it
-    const Bytes content = Pattern(3000, 9);
-    EXPECT_EQ(RewriteError::kNone, ReplaceWith(file(), content)) << std::oct << mode;
-    EXPECT_EQ(content, wld_test::ReadFile(file()));
-    EXPECT_EQ(applied, Stat(file()).st_mode & 07777) << std::oct << mode;
-    EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path())) << "no temporary file left";
+  for (bool unnamed : {true, false}) {
+    const BothRoads road(unnamed);
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0700, 02750, 01644}) {
+      wld_test::WriteFile(file(), Pattern(1000, 1));
+      ASSERT_EQ(0, chmod(file().c_str(), mode));
+      const struct stat before = Stat(file());
+      const mode_t applied = before.st_mode & 07777;  // as the kernel took it
+      const Bytes content = Pattern(3000, 9);
+      EXPECT_EQ(RewriteError::kNone, ReplaceWith(file(), content)) << std::oct << mode;
+      EXPECT_EQ(content, wld_test::ReadFile(file()));
+      EXPECT_EQ(applied, Stat(file()).st_mode & 07777) << std::oct << mode;
+      EXPECT_NE(before.st_ino, Stat(file()).st_ino) << "a new file, renamed over the old";
+      EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path())) << "no temporary file left";
+    }
   }
+}
+
+// A process killed between naming the unnamed file and the rename leaves
+// ".zone.wld.new" behind; the next replacement takes the name over.
+TEST_F(Replace, ALeftoverOfTheNewFilesNameIsReplacedByTheNextWrite) {
+  wld_test::WriteFile(file(), Pattern(100, 1));
+  wld_test::WriteFile(dir / ".zone.wld.new", Pattern(50, 7));
+  const Bytes content = Pattern(300, 2);
+  EXPECT_EQ(RewriteError::kNone, ReplaceWith(file(), content));
+  EXPECT_EQ(content, wld_test::ReadFile(file()));
+  EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path()));
+}
+
+TEST_F(Replace, AFileHeldOnlyForReadingOrNoLongerAtItsPathIsNotWritten) {
+  const Bytes old = Pattern(100, 1);
+  wld_test::WriteFile(file(), old);
+  const wld::ByteRun run = {old.data(), 10};
+  wld::LockedFile reading;
+  ASSERT_EQ(wld::LockError::kNone, wld::OpenLockedFile(file().c_str(), wld::LockKind::kShared, reading));
+  EXPECT_EQ(RewriteError::kCannotOpenForWriting, wld::ReplaceFileContents(file().c_str(), reading, {&run, 1}));
+  reading.Close();
+
+  // Another program put a new file at the path after this one was locked.
+  wld::LockedFile locked = Locked(file());
+  fs::rename(file(), dir / "old.wld");
+  wld_test::WriteFile(file(), Pattern(70, 3));
+  EXPECT_EQ(RewriteError::kWriteFailed, wld::ReplaceFileContents(file().c_str(), locked, {&run, 1}));
+  EXPECT_EQ(old, wld_test::ReadFile(dir / "old.wld"));
+  EXPECT_EQ(Pattern(70, 3), wld_test::ReadFile(file()));
 }
 
 TEST_F(Replace, MakesTheFileShorterToo) {
@@ -593,20 +663,23 @@ TEST_F(Replace, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsWritten) {
 // temporary file is left, and the failure is reported, whether SIGXFSZ is
 // ignored by the process or not (the replacement ignores it while writing).
 TEST_F(Replace, AWriteThatFailsPartWayLeavesTheOriginalUntouched) {
-  for (bool ignored : {true, false}) {
-    const Bytes old = Pattern(5000, 1);
-    wld_test::WriteFile(file(), old);
-    ASSERT_EQ(0, chmod(file().c_str(), 0640));
-    const struct stat before = Stat(file());
-    const wld_test::ChildRun run = wld_test::RunInChild(
-        FileSizeLimit(8192, ignored),
-        [&](std::string&) { return static_cast<int>(ReplaceWith(file(), Pattern(20000, 2))); });
-    EXPECT_EQ(0, run.signal) << "ignored " << ignored;
-    EXPECT_EQ(static_cast<int>(RewriteError::kWriteFailed), run.exit_code) << "ignored " << ignored;
-    EXPECT_EQ(old, wld_test::ReadFile(file()));
-    EXPECT_EQ(before.st_ino, Stat(file()).st_ino);
-    EXPECT_EQ(0640u, Stat(file()).st_mode & 07777);
-    EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path())) << "no temporary file left";
+  for (bool unnamed : {true, false}) {
+    const BothRoads road(unnamed);
+    for (bool ignored : {true, false}) {
+      const Bytes old = Pattern(5000, 1);
+      wld_test::WriteFile(file(), old);
+      ASSERT_EQ(0, chmod(file().c_str(), 0640));
+      const struct stat before = Stat(file());
+      const wld_test::ChildRun run = wld_test::RunInChild(
+          FileSizeLimit(8192, ignored),
+          [&](std::string&) { return static_cast<int>(ReplaceWith(file(), Pattern(20000, 2))); });
+      EXPECT_EQ(0, run.signal) << "ignored " << ignored;
+      EXPECT_EQ(static_cast<int>(RewriteError::kWriteFailed), run.exit_code) << "ignored " << ignored;
+      EXPECT_EQ(old, wld_test::ReadFile(file()));
+      EXPECT_EQ(before.st_ino, Stat(file()).st_ino);
+      EXPECT_EQ(0640u, Stat(file()).st_mode & 07777);
+      EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path())) << "no temporary file left";
+    }
   }
 }
 
@@ -616,7 +689,7 @@ TEST_F(Replace, AFolderThatMayNotBeWrittenGetsTheFileRewrittenInPlace) {
     size_t new_size;
   };
   for (const Case c : {Case{1000, 3000}, Case{3000, 1000}, Case{1000, 1000}}) {
-    const fs::path path = LockedFile(Pattern(c.old_size, 1));
+    const fs::path path = FileInLockedFolder(Pattern(c.old_size, 1));
     const struct stat before = Stat(path);
     const Bytes content = Pattern(c.new_size, 5);
     const std::optional<RewriteError> error = ReplaceAsUnprivileged(path, content);
@@ -628,9 +701,26 @@ TEST_F(Replace, AFolderThatMayNotBeWrittenGetsTheFileRewrittenInPlace) {
     EXPECT_EQ(before.st_mode, after.st_mode);
     EXPECT_EQ(before.st_uid, after.st_uid);
     EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(path.parent_path()));
+    // The backup went to the state folder, and is gone once the new bytes
+    // are in place.
+    EXPECT_TRUE(fs::is_directory(dir / "state" / "quenby" / "backups"));
+    EXPECT_TRUE(fs::is_empty(dir / "state" / "quenby" / "backups"));
     fs::permissions(path.parent_path(), fs::perms::owner_all);
     fs::remove_all(path.parent_path());
   }
+}
+
+// In place, nothing is written without a backup of the old bytes: with no
+// state folder that can be made, the file is left as it was.
+TEST_F(Replace, InPlaceWithoutRoomForABackupNothingIsWritten) {
+  const Bytes old = Pattern(1000, 1);
+  const fs::path path = FileInLockedFolder(old);
+  const std::optional<RewriteError> error =
+      ReplaceAsUnprivileged(path, Pattern(3000, 5), {}, (path.parent_path() / "state").string());
+  if (!error) GTEST_SKIP() << "cannot make a folder that the child may not write";
+  EXPECT_EQ(RewriteError::kWriteFailed, *error);
+  EXPECT_EQ(old, wld_test::ReadFile(path));
+  EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(path.parent_path()));
 }
 
 // In place, the bytes that make the file longer are written first: a file
@@ -638,7 +728,7 @@ TEST_F(Replace, AFolderThatMayNotBeWrittenGetsTheFileRewrittenInPlace) {
 // and the file is cut back to its length.
 TEST_F(Replace, InPlaceAFailureWhileGrowingLeavesTheFileAsItWas) {
   const Bytes old = Pattern(5000, 1);
-  const fs::path path = LockedFile(old);
+  const fs::path path = FileInLockedFolder(old);
   const std::optional<RewriteError> error =
       ReplaceAsUnprivileged(path, Pattern(20000, 2), FileSizeLimit(8192));
   if (!error) GTEST_SKIP() << "cannot make a folder that the child may not write";
@@ -646,14 +736,25 @@ TEST_F(Replace, InPlaceAFailureWhileGrowingLeavesTheFileAsItWas) {
   EXPECT_EQ(old, wld_test::ReadFile(path));
 }
 
+// In place, the backup goes beside the file; a backup name that is taken
+// (a backup left by an earlier write that did not end) is never written
+// over, and the backup made is removed once the new bytes are in place.
 TEST_F(Replace, AFileWithFurtherHardLinksIsRewrittenInPlaceForAllItsNames) {
-  wld_test::WriteFile(file(), Pattern(100, 1));
-  fs::create_hard_link(file(), dir / "link.wld");
-  const Bytes content = Pattern(400, 3);
-  EXPECT_EQ(RewriteError::kNone, ReplaceWith(file(), content));
-  EXPECT_EQ(content, wld_test::ReadFile(file()));
-  EXPECT_EQ(content, wld_test::ReadFile(dir / "link.wld"));
-  EXPECT_EQ(2u, Stat(file()).st_nlink);
+  for (bool unnamed : {true, false}) {
+    const BothRoads road(unnamed);
+    wld_test::WriteFile(file(), Pattern(100, 1));
+    fs::create_hard_link(file(), dir / "link.wld");
+    wld_test::WriteFile(dir / "zone.wld.backup", Pattern(20, 9));
+    const Bytes content = Pattern(400, 3);
+    EXPECT_EQ(RewriteError::kNone, ReplaceWith(file(), content));
+    EXPECT_EQ(content, wld_test::ReadFile(file()));
+    EXPECT_EQ(content, wld_test::ReadFile(dir / "link.wld"));
+    EXPECT_EQ(2u, Stat(file()).st_nlink);
+    EXPECT_EQ(Pattern(20, 9), wld_test::ReadFile(dir / "zone.wld.backup"));
+    EXPECT_EQ((std::set<std::string>{"link.wld", "zone.wld", "zone.wld.backup"}), Entries(dir.path()));
+    fs::remove(dir / "link.wld");
+    fs::remove(dir / "zone.wld.backup");
+  }
 }
 
 TEST_F(Replace, KeepsTheOwnerAndGroup) {

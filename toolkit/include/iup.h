@@ -14,7 +14,8 @@ enum { IUP_NOERROR = 0, IUP_ERROR = 1, IUP_OPENED = -1 };
 int IupOpen(int* argc, char*** argv);
 // Makes the additional controls (matrix, cells, dial, ...) usable.
 int IupControlsOpen(void);
-// Sets up the Lua binding: the global `iup` and package.loaded["iuplua"].
+// Sets up the Lua binding: the global `iup`, and the modules that `require`
+// finds built in ("iuplua", "iupluacontrols", ...).
 // Raises a Lua error when the toolkit could not be opened.
 int iuplua_open(lua_State* L);
 // Adds the additional controls' constructors and the mask functions to `iup`.

@@ -13,6 +13,7 @@
 #include "keys.h"
 #include "mask.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ char methods_key;    // methods every element has
 char iup_key;        // the iup table
 char traceback_key;  // traceback of the last failed callback
 char debug_tb_key;   // debug.traceback as it was at start
+char global_cbs_key; // upper-case name -> function: iup.SetGlobalCallback
 
 lua_State* g_L = nullptr;  // the one state the binding serves
 const char* g_open_call = "EXTERNAL";
@@ -129,22 +131,34 @@ void push_arg(lua_State* L, const Arg& a) {
       break;
     case Arg::ELEMENT: push_element(L, a.e); break;
     case Arg::POINTER: lua_pushlightuserdata(L, a.p); break;
+    case Arg::PUSHED: a.push(L, a.p); break;
   }
 }
 
+// An element's callback gets the element first; a global one (no element)
+// only the arguments.
 int protected_call(lua_State* L) {
   auto* c = static_cast<CallCtx*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
   lua_pushcfunction(L, on_error);  // 1
-  push_element(L, c->e);           // 2
-  lua_getfenv(L, 2);
+  if (c->e) {
+    push_element(L, c->e);  // 2
+    lua_getfenv(L, 2);
+  } else {
+    lua_pushnil(L);
+    push_registry(L, &global_cbs_key);
+  }
   lua_getfield(L, -1, c->name);  // 4
   c->exists = lua_isfunction(L, 4);
   if (!c->exists || c->only_check) return 0;
-  lua_pushvalue(L, 2);
-  luaL_checkstack(L, static_cast<int>(c->args.size()) + 1, "too many callback arguments");
+  int nargs = static_cast<int>(c->args.size());
+  luaL_checkstack(L, nargs + 1, "too many callback arguments");
+  if (c->e) {
+    lua_pushvalue(L, 2);
+    ++nargs;
+  }
   for (const Arg& a : c->args) push_arg(L, a);
-  if (lua_pcall(L, 1 + static_cast<int>(c->args.size()), 1, 1) != 0) {
+  if (lua_pcall(L, nargs, 1, 1) != 0) {
     report(L);
     return 0;
   }
@@ -159,7 +173,7 @@ int protected_call(lua_State* L) {
 }
 
 void run(CallCtx& c) {
-  if (!g_L || !alive(c.e)) return;
+  if (!g_L || (c.e && !alive(c.e))) return;
   if (lua_cpcall(g_L, protected_call, &c) != 0) {
     const char* m = lua_tostring(g_L, -1);
     std::fprintf(stderr, "%s\n", m ? m : "(error calling a callback)");
@@ -230,6 +244,20 @@ void set_field(lua_State* L, int ud, int k, int v) {
   lua_settop(L, env - 1);
 }
 
+// Pushes attribute `name` of e: a text, or for the *_HANDLE attributes the
+// element that their value names, as scripts set them.
+void push_attribute(lua_State* L, Element& e, const char* name) {
+  const char* value = get_attribute(e, name);
+  const size_t n = std::strlen(name);
+  Element* named = value && n > 7 && std::strcmp(name + n - 7, "_HANDLE") == 0 ? by_name(value) : nullptr;
+  if (named)
+    push_element(L, named);
+  else if (value)
+    lua_pushstring(L, value);
+  else
+    lua_pushnil(L);
+}
+
 int meta_index(lua_State* L) {
   Element* e = check_element(L, 1);
   lua_settop(L, 2);
@@ -256,11 +284,7 @@ int meta_index(lua_State* L) {
   push_registry(L, &methods_key);
   lua_getfield(L, -1, key);
   if (!lua_isnil(L, -1)) return 1;
-  const char* value = get_attribute(*e, push_case(L, key, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, key, len, ::toupper));
   return 1;
 }
 
@@ -291,7 +315,8 @@ int construct(lua_State* L) {
   if (!find_class(cls->name)) return luaL_error(L, "iup.%s: the control is not open", cls->name);
   const int n = static_cast<int>(lua_objlen(L, 1));
   // The array part of a control that takes no children holds its numbered
-  // attributes (a list's items "1", "2", ...), which are never elements.
+  // attributes (a list's items "1", "2", ...), which are never elements,
+  // or values of its ClassDef::array_attribute (a normalizer's controls).
   const bool numbered = cls->children == Children::NONE;
   if (cls->children == Children::ONE && n > 1)
     return luaL_error(L, "iup.%s: too many children", cls->name);
@@ -299,7 +324,7 @@ int construct(lua_State* L) {
     lua_rawgeti(L, 1, i);
     Element* c = to_element(L, -1);
     if (numbered) {
-      if (c) return luaL_error(L, "iup.%s: too many children", cls->name);
+      if (c && !cls->array_attribute) return luaL_error(L, "iup.%s: too many children", cls->name);
       lua_pop(L, 1);
       continue;
     }
@@ -312,7 +337,10 @@ int construct(lua_State* L) {
   push_element(L, e);  // 2
   for (int i = 1; i <= n; ++i) {
     if (numbered) {
-      lua_pushfstring(L, "%d", i);
+      if (cls->array_attribute)
+        lua_pushstring(L, cls->array_attribute);
+      else
+        lua_pushfstring(L, "%d", i);
       lua_rawgeti(L, 1, i);
       set_field(L, 2, lua_gettop(L) - 1, lua_gettop(L));
       lua_pop(L, 2);
@@ -391,6 +419,42 @@ int l_detach(lua_State* L) {
   return 0;
 }
 
+// iup.Insert(parent, ref_child, child): before ref_child, first when nil.
+int l_insert(lua_State* L) {
+  Element* parent = check_element(L, 1);
+  Element* ref = lua_isnoneornil(L, 2) ? nullptr : check_element(L, 2);
+  Element* child = check_element(L, 3);
+  if (insert(*parent, ref, *child))
+    push_element(L, parent);
+  else
+    lua_pushnil(L);
+  return 1;
+}
+
+// iup.Reparent(child, new_parent, ref_child): moves child before ref_child,
+// or to the end when nil.
+int l_reparent(lua_State* L) {
+  Element* child = check_element(L, 1);
+  Element* parent = check_element(L, 2);
+  Element* ref = lua_isnoneornil(L, 3) ? nullptr : check_element(L, 3);
+  bool inside = false;  // the new parent would be the child or inside it
+  for (Element* p = parent; p; p = p->parent) inside = inside || p == child;
+  if (inside || child->cls->is_dialog || (ref && ref->parent != parent) || ref == child)
+    return push_result(L, ERROR);
+  Element* old = child->parent;
+  size_t pos = 0;
+  if (old) pos = static_cast<size_t>(std::find(old->children.begin(), old->children.end(), child) -
+                                     old->children.begin());
+  detach(*child);
+  if (insert(*parent, ref, *child, ref == nullptr)) return push_result(L, NOERROR);
+  // The new parent takes no more children: the child goes back.
+  if (old) {
+    Element* next = pos < old->children.size() ? old->children[pos] : nullptr;
+    insert(*old, next, *child, next == nullptr);
+  }
+  return push_result(L, ERROR);
+}
+
 int l_getparent(lua_State* L) {
   push_element(L, check_element(L, 1)->parent);
   return 1;
@@ -407,6 +471,29 @@ int l_getchild(lua_State* L) {
   push_element(L, pos >= 0 && pos < static_cast<lua_Integer>(e->children.size())
                       ? e->children[static_cast<size_t>(pos)]
                       : nullptr);
+  return 1;
+}
+
+// iup.GetNextChild(ih, child): the child after `child`, the first when nil.
+int l_getnextchild(lua_State* L) {
+  Element* e = check_element(L, 1);
+  Element* child = lua_isnoneornil(L, 2) ? nullptr : check_element(L, 2);
+  const auto& v = e->children;
+  auto it = child ? std::find(v.begin(), v.end(), child) : v.begin();
+  if (child && it != v.end()) ++it;
+  push_element(L, it == v.end() ? nullptr : *it);
+  return 1;
+}
+
+int l_getbrother(lua_State* L) {
+  Element* e = check_element(L, 1);
+  Element* p = e->parent;
+  if (!p) {
+    lua_pushnil(L);
+    return 1;
+  }
+  auto it = std::find(p->children.begin(), p->children.end(), e);
+  push_element(L, ++it == p->children.end() ? nullptr : *it);
   return 1;
 }
 
@@ -438,11 +525,7 @@ int l_getattribute(lua_State* L) {
   Element* e = check_element(L, 1);
   size_t len = 0;
   const char* name = luaL_checklstring(L, 2, &len);
-  const char* value = get_attribute(*e, push_case(L, name, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, name, len, ::toupper));
   return 1;
 }
 
@@ -464,8 +547,14 @@ int l_getglobal(lua_State* L) {
 int l_sethandle(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
   Element* e = lua_isnoneornil(L, 2) ? nullptr : check_element(L, 2);
-  set_name(name, e);
-  return 0;
+  push_element(L, set_name(name, e));
+  return 1;
+}
+
+// The name the binding uses when an element is given as an attribute value.
+int l_sethandlename(lua_State* L) {
+  lua_pushstring(L, name_of(*check_element(L, 1)));
+  return 1;
 }
 
 int l_gethandle(lua_State* L) {
@@ -474,9 +563,52 @@ int l_gethandle(lua_State* L) {
 }
 
 int l_getname(lua_State* L) {
-  lua_pushstring(L, name_of(*check_element(L, 1)));
+  const char* n = handle_name(*check_element(L, 1));
+  if (n)
+    lua_pushstring(L, n);
+  else
+    lua_pushnil(L);
   return 1;
 }
+
+// iup.SetGlobalCallback(name, f) and iup.SetIdle(f) (IDLE_ACTION), with the
+// function at index fn; nil removes the callback. Both return the function
+// that was set before.
+int set_global_callback(lua_State* L, const char* name, int fn) {
+  if (!lua_isnoneornil(L, fn)) luaL_checktype(L, fn, LUA_TFUNCTION);
+  push_registry(L, &global_cbs_key);
+  const int reg = lua_gettop(L);
+  lua_getfield(L, reg, name);  // the old one, returned
+  if (lua_isnone(L, fn))
+    lua_pushnil(L);
+  else
+    lua_pushvalue(L, fn);
+  const bool set = !lua_isnil(L, -1);
+  lua_setfield(L, reg, name);
+  global_callback_changed(name, set);
+  return 1;
+}
+
+int l_setglobalcallback(lua_State* L) {
+  size_t len = 0;
+  const char* name = luaL_checklstring(L, 1, &len);
+  lua_settop(L, 2);
+  return set_global_callback(L, push_case(L, name, len, ::toupper), 2);
+}
+
+int l_setidle(lua_State* L) { return set_global_callback(L, "IDLE_ACTION", 1); }
+
+// What this layer says of itself: the API level it follows, its own date.
+const char* const VERSION = "3.0";
+const char* const VERSION_FULL = "3.0.0";
+const int VERSION_NUMBER = 300000;
+
+int l_version(lua_State* L) {
+  lua_pushstring(L, VERSION_FULL);
+  return 1;
+}
+
+int l_versionnumber(lua_State* L) { return push_result(L, VERSION_NUMBER); }
 
 int l_refresh(lua_State* L) {
   refresh(*check_element(L, 1));
@@ -519,6 +651,10 @@ const luaL_Reg iup_functions[] = {
     {"Map", l_map},
     {"Append", l_append},
     {"Detach", l_detach},
+    {"Insert", l_insert},
+    {"Reparent", l_reparent},
+    {"GetNextChild", l_getnextchild},
+    {"GetBrother", l_getbrother},
     {"GetParent", l_getparent},
     {"GetDialog", l_getdialog},
     {"GetChild", l_getchild},
@@ -533,6 +669,11 @@ const luaL_Reg iup_functions[] = {
     {"SetHandle", l_sethandle},
     {"GetHandle", l_gethandle},
     {"GetName", l_getname},
+    {"SetHandleName", l_sethandlename},
+    {"SetGlobalCallback", l_setglobalcallback},
+    {"SetIdle", l_setidle},
+    {"Version", l_version},
+    {"VersionNumber", l_versionnumber},
     {"Refresh", l_refresh},
     {"Update", l_update},
     {"MainLoop", l_mainloop},
@@ -554,7 +695,7 @@ const struct {
     {"OPENED", OPENED},     {"INVALID", -1},        {"CENTER", CENTER},
     {"LEFT", LEFT},         {"RIGHT", RIGHT},       {"MOUSEPOS", MOUSEPOS},
     {"CURRENT", CURRENT},   {"CENTERPARENT", CENTERPARENT},
-    {"TOP", TOP},           {"BOTTOM", BOTTOM},
+    {"TOP", TOP},           {"BOTTOM", BOTTOM},     {"ANYWHERE", CURRENT},
     {"SHOW", SHOW},         {"RESTORE", RESTORE},   {"MINIMIZE", MINIMIZE},
     {"MAXIMIZE", MAXIMIZE}, {"HIDE", HIDE},
     // Mouse buttons (the button argument of mouse callbacks) and the
@@ -562,6 +703,11 @@ const struct {
     {"BUTTON1", '1'},       {"BUTTON2", '2'},       {"BUTTON3", '3'},
     {"BUTTON4", '4'},       {"BUTTON5", '5'},
     {"PRIMARY", -1},        {"SECONDARY", -2},
+    // What a canvas's scroll_cb reports.
+    {"SBUP", 0},            {"SBDN", 1},            {"SBPGUP", 2},
+    {"SBPGDN", 3},          {"SBPOSV", 4},          {"SBDRAGV", 5},
+    {"SBLEFT", 6},          {"SBRIGHT", 7},         {"SBPGLEFT", 8},
+    {"SBPGRIGHT", 9},       {"SBPOSH", 10},         {"SBDRAGH", 11},
     // The param callback's indices (and their older names).
     {"GETPARAM_BUTTON1", GETPARAM_BUTTON1}, {"GETPARAM_INIT", GETPARAM_INIT},
     {"GETPARAM_BUTTON2", GETPARAM_BUTTON2}, {"GETPARAM_BUTTON3", GETPARAM_BUTTON3},
@@ -626,7 +772,9 @@ Element* check_element(lua_State* L, int idx) {
   return *p;
 }
 
-void set_native_callback(lua_State* L, Element& e, const char* name, lua_CFunction f, void* data) {
+void set_native_callback(Element& e, const char* name, lua_CFunction f, void* data) {
+  lua_State* L = g_L;
+  if (!L) return;
   push_element(L, &e);
   lua_getfenv(L, -1);
   lua_pushlightuserdata(L, data);
@@ -657,6 +805,10 @@ void open_binding(lua_State* L, const char* open_call) {
   luaL_register(L, nullptr, element_methods);
   lua_rawset(L, LUA_REGISTRYINDEX);
 
+  lua_pushlightuserdata(L, &global_cbs_key);
+  lua_newtable(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+
   lua_pushlightuserdata(L, &debug_tb_key);
   lua_getglobal(L, "debug");
   if (lua_istable(L, -1))
@@ -681,25 +833,31 @@ void open_binding(lua_State* L, const char* open_call) {
   }
   lua_pushstring(L, open_call);
   lua_setfield(L, -2, "_IUPOPEN_CALL");
+  const std::pair<const char*, const char*> about[] = {
+      {"_NAME", "Toolkit layer over GTK 3"},
+      {"_DESCRIPTION", "The user-interface toolkit's Lua API over GTK 3, as Quenby and Ostrel run it"},
+      {"_COPYRIGHT", "Copyright (C) 2026 the authors of Quenby and Ostrel"},
+      {"_VERSION", VERSION},
+      {"_VERSION_DATE", "2026/12/16"},
+  };
+  for (const auto& [key, value] : about) {
+    lua_pushstring(L, value);
+    lua_setfield(L, -2, key);
+  }
+  lua_pushinteger(L, VERSION_NUMBER);
+  lua_setfield(L, -2, "_VERSION_NUMBER");
   add_modules(L, core_modules());
   open_keys(L);
 
   lua_pushlightuserdata(L, &iup_key);
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_pushvalue(L, -1);
   lua_setglobal(L, "iup");
-  lua_getglobal(L, "package");
-  if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "loaded");
-    if (lua_istable(L, -1)) {
-      lua_pushvalue(L, -3);
-      lua_setfield(L, -2, "iuplua");
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 2);
 }
+
+void push_iup(lua_State* L) { push_registry(L, &iup_key); }
+
+const char* toolkit_version() { return VERSION; }
 
 void open_additional_binding(lua_State* L) {
   push_registry(L, &iup_key);
@@ -733,10 +891,28 @@ std::optional<std::string> call_text(Element& e, const char* name,
   return text;
 }
 
+int call_global(const char* name, std::initializer_list<Arg> args) {
+  CallCtx c{.e = nullptr, .name = name, .args = args};
+  run(c);
+  return c.code;
+}
+
+void remove_global_callback(const char* name) {
+  if (!g_L) return;
+  push_registry(g_L, &global_cbs_key);
+  lua_pushnil(g_L);
+  lua_setfield(g_L, -2, name);
+  lua_pop(g_L, 1);
+}
+
 bool has_callback(Element& e, const char* name) {
   CallCtx c{.e = &e, .name = name, .only_check = true};
   run(c);
   return c.exists;
+}
+
+void unref(int ref) {
+  if (g_L) luaL_unref(g_L, LUA_REGISTRYINDEX, ref);
 }
 
 void forget(Element& e) {

@@ -376,4 +376,26 @@ const char* get_font(Element& e) {
   return default_font();
 }
 
+// PADDING ("WxH" pixels) replaces the theme's padding of the widget's
+// main node; until it is set the theme's stays.
+bool set_padding(Element& e, const char* v) {
+  int w = 0, h = 0;
+  if (!parse_size(v, w, h)) return false;
+  static const char* const PADDING_KEY = "tk-padding";
+  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(e.widget), PADDING_KEY));
+  if (!provider) {
+    if (!v) return true;
+    provider = gtk_css_provider_new();
+    g_object_set_data_full(G_OBJECT(e.widget), PADDING_KEY, provider, g_object_unref);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(e.widget), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  const std::string css = v ? std::string(gtk_widget_class_get_css_name(GTK_WIDGET_GET_CLASS(e.widget))) +
+                                  " { padding: " + std::to_string(h) + "px " + std::to_string(w) + "px; }"
+                            : "";
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  relayout(e);
+  return true;
+}
+
 }  // namespace tk

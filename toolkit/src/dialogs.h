@@ -12,6 +12,17 @@ struct lua_State;
 
 namespace tk {
 
+// What the dialog class keeps of an element (controls/dialog.cpp). A class
+// made on the dialog class (the progress dialog) derives its own state
+// from it, and makes that state before the dialog's code runs.
+struct DialogState : State {
+  int width = -1, height = -1;  // of the client, as resize_cb last had it
+  guint resize_idle = 0;
+  ~DialogState() override {
+    if (resize_idle) g_source_remove(resize_idle);
+  }
+};
+
 // The window of the mapped dialog named `name` (a PARENTDIALOG), or null.
 GtkWindow* parent_window(const char* name);
 

@@ -65,7 +65,23 @@ bool additional_registered = false;
 
 std::unordered_set<Element*> all_elements;
 std::unordered_map<std::string, std::string> globals;
+// Names (iup.SetHandle): an element may have many; the last one given is
+// the one iup.GetName answers.
 std::unordered_map<std::string, Element*> names;
+std::unordered_map<const Element*, std::string> last_names;
+
+// Forgets name `n` of e, which may have another one to answer with.
+void drop_name(const std::string& n, Element* e) {
+  names.erase(n);
+  auto it = last_names.find(e);
+  if (it == last_names.end() || it->second != n) return;
+  last_names.erase(it);
+  for (const auto& [other, el] : names)
+    if (el == e) {
+      last_names[e] = other;
+      break;
+    }
+}
 
 bool mapped(const Element& e) { return e.is_mapped; }
 
@@ -82,11 +98,14 @@ bool set_name_attr(Element& e, const char* v) {
   return true;
 }
 
+const char* get_handlename(Element& e) { return handle_name(e); }
+
 const AttrDef base_attributes[] = {
     {"SIZE", nullptr, set_size, get_size, ATTR_NOT_MAPPED},
     {"RASTERSIZE", nullptr, set_rastersize, get_rastersize, ATTR_NOT_MAPPED},
     {"EXPAND", nullptr, set_expand, get_expand, ATTR_NOT_MAPPED},
     {"NAME", nullptr, set_name_attr, nullptr, ATTR_NOT_MAPPED},
+    {"HANDLENAME", nullptr, nullptr, get_handlename, ATTR_READONLY | ATTR_NOT_MAPPED},
     {"POSITION", nullptr, nullptr, get_position, ATTR_READONLY},
     {"SCREENPOSITION", nullptr, nullptr, get_screenposition, ATTR_READONLY},
     {"CHARSIZE", nullptr, nullptr, get_charsize, ATTR_READONLY | ATTR_NOT_MAPPED},
@@ -128,12 +147,6 @@ const char* const ELEMENT_KEY = "tk-element";
 
 gboolean on_dialog_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
   return key_press(*static_cast<Element*>(data), ev);
-}
-
-Element* native_parent(Element& e) {
-  for (Element* p = e.parent; p; p = p->parent)
-    if (p->client) return p;
-  return nullptr;
 }
 
 }  // namespace
@@ -178,6 +191,7 @@ bool is_callback(const ClassDef& cls, const char* lower_name) {
 Element* create(const ClassDef& cls) {
   auto* e = new Element{.cls = &cls};
   all_elements.insert(e);
+  if (cls.create) cls.create(*e);
   return e;
 }
 
@@ -193,6 +207,7 @@ void destroy(Element& e) {
   forget(e);
   for (auto it = names.begin(); it != names.end();)
     it = (it->second == &e) ? names.erase(it) : std::next(it);
+  last_names.erase(&e);
   all_elements.erase(&e);
   delete &e;
 }
@@ -205,16 +220,26 @@ void destroy_all() {
   }
 }
 
-bool append(Element& parent, Element& child) {
+bool append(Element& parent, Element& child) { return insert(parent, nullptr, child, true); }
+
+bool insert(Element& parent, Element* ref, Element& child, bool at_end) {
   if (child.parent || &child == &parent || child.cls->is_dialog) return false;
   if (parent.cls->children == Children::NONE) return false;
   if (parent.cls->children == Children::ONE && !parent.children.empty()) return false;
-  parent.children.push_back(&child);
+  if (parent.cls->max_children && parent.children.size() >= parent.cls->max_children) return false;
+  // An element cannot go inside itself.
+  for (Element* p = &parent; p; p = p->parent)
+    if (p == &child) return false;
+  auto& v = parent.children;
+  auto at = at_end ? v.end() : ref ? std::find(v.begin(), v.end(), ref) : v.begin();
+  if (at == v.end() && !at_end && ref) return false;  // ref is not a child of parent
+  v.insert(at, &child);
   child.parent = &parent;
   if (mapped(parent)) {
     map(child);
     relayout(parent);
   }
+  if (parent.cls->children_changed) parent.cls->children_changed(parent);
   return true;
 }
 
@@ -227,6 +252,7 @@ void detach(Element& child) {
   auto& v = p->children;
   v.erase(std::remove(v.begin(), v.end(), &child), v.end());
   child.parent = nullptr;
+  if (p->cls->children_changed) p->cls->children_changed(*p);
   relayout(*p);
 }
 
@@ -234,6 +260,15 @@ Element* dialog_of(Element& e) {
   Element* d = &e;
   while (d->parent) d = d->parent;
   return d->cls->is_dialog ? d : nullptr;
+}
+
+GtkWidget* native_container(Element& e) {
+  Element* from = &e;
+  for (Element* p = e.parent; p; from = p, p = p->parent) {
+    if (p->cls->client_of) return p->widget ? p->cls->client_of(*p, *from) : nullptr;
+    if (p->client) return p->client;
+  }
+  return nullptr;
 }
 
 void map(Element& e) {
@@ -251,8 +286,8 @@ void map(Element& e) {
     if (e.cls->is_dialog) g_signal_connect(e.widget, "key-press-event", G_CALLBACK(on_dialog_key), &e);
   }
   if (e.widget && !e.cls->is_dialog)
-    if (Element* np = native_parent(e)) {
-      gtk_container_add(GTK_CONTAINER(np->client), e.widget);
+    if (GtkWidget* container = native_container(e)) {
+      gtk_container_add(GTK_CONTAINER(container), e.widget);
       gtk_widget_show(e.widget);
       show_in_tree(e);
     }
@@ -276,6 +311,13 @@ Element* element_of(GtkWidget* w) {
 const char* stored(const Element& e, const char* name) {
   auto it = e.attrs.find(name);
   return it == e.attrs.end() ? nullptr : it->second.c_str();
+}
+
+void keep(Element& e, const char* name, const char* value) {
+  if (value)
+    e.attrs[name] = value;
+  else
+    e.attrs.erase(name);
 }
 
 const char* inherited(const Element& e, const char* name) {
@@ -323,14 +365,26 @@ void set_global(const char* name, const char* value) {
 
 const char* get_global(const char* name) {
   auto it = globals.find(name);
-  return it == globals.end() ? nullptr : it->second.c_str();
+  return system_global(name, it == globals.end() ? nullptr : it->second.c_str());
 }
 
-void set_name(const char* name, Element* e) {
-  if (e)
+Element* set_name(const char* name, Element* e) {
+  Element* old = by_name(name);
+  if (old == e) {
+    if (e) last_names[e] = name;
+    return old;
+  }
+  if (old) drop_name(name, old);
+  if (e) {
     names[name] = e;
-  else
-    names.erase(name);
+    last_names[e] = name;
+  }
+  return old;
+}
+
+const char* handle_name(const Element& e) {
+  auto it = last_names.find(&e);
+  return it == last_names.end() ? nullptr : it->second.c_str();
 }
 
 Element* by_name(const char* name) {
@@ -339,12 +393,11 @@ Element* by_name(const char* name) {
 }
 
 const char* name_of(Element& e) {
-  for (const auto& [n, el] : names)
-    if (el == &e) return n.c_str();
+  if (const char* n = handle_name(e)) return n;
   char buf[48];
   std::snprintf(buf, sizeof buf, "_TK_NAME(%p)", static_cast<void*>(&e));
-  auto [it, ok] = names.emplace(buf, &e);
-  return it->first.c_str();
+  set_name(buf, &e);
+  return handle_name(e);
 }
 
 const char* ret(std::string s) {
@@ -371,8 +424,9 @@ bool is_yes(const char* v) {
 bool parse_size(const char* v, int& w, int& h) {
   w = h = 0;
   if (!v) return true;
+  // A value without "x" is a width alone.
   const char* x = std::strpbrk(v, "xX");
-  if (!x) return false;
+  if (!x) x = v + std::strlen(v);
   auto num = [](const char* b, const char* end, int& out) {
     if (b == end) return true;
     int n = 0;
@@ -383,7 +437,7 @@ bool parse_size(const char* v, int& w, int& h) {
     out = n;
     return true;
   };
-  return num(v, x, w) && num(x + 1, x + std::strlen(x), h);
+  return num(v, x, w) && (!*x || num(x + 1, x + std::strlen(x), h));
 }
 
 }  // namespace tk

@@ -82,6 +82,12 @@ struct LayoutHooks {
 struct ClassDef {
   const char* name = nullptr;  // class name and Lua constructor: iup.<name>
   Children children = Children::NONE;
+  // With Children::MANY: at most this many children (0: no limit), those
+  // that `create` appends included.
+  size_t max_children = 0;
+  // Runs when an element of the class is created: containers whose bar or
+  // buttons are children of their own (sbox, split, spinbox) append them.
+  void (*create)(Element& e) = nullptr;
   // Creates e.widget (a dialog creates its window, a control its widget).
   // Elements without a widget (boxes, timers) leave it null.
   void (*map)(Element& e) = nullptr;
@@ -108,6 +114,14 @@ struct ClassDef {
   // get_numbered returns null to fall back to the stored value.
   bool (*set_numbered)(Element& e, const char* name, const char* value) = nullptr;
   const char* (*get_numbered)(Element& e, const char* name) = nullptr;
+  // Containers whose widget gives each child a place of its own (the pages
+  // of tabs): the widget that holds the widgets of `child` and its children.
+  GtkWidget* (*client_of)(Element& e, Element& child) = nullptr;
+  // After a child was appended (and mapped, when e is) or detached.
+  void (*children_changed)(Element& e) = nullptr;
+  // A class without children whose Lua constructor's array part is values
+  // of this attribute, elements among them (a normalizer's ADDCONTROL).
+  const char* array_attribute = nullptr;
 };
 
 // What one file of controls/ gives: a class, Lua functions of iup, or both.
@@ -146,6 +160,12 @@ struct Element {
 
   template <class T>
   T& data() { return static_cast<T&>(*state); }
+  // The same, made on first use.
+  template <class T>
+  T& state_as() {
+    if (!state) state = std::make_unique<T>();
+    return data<T>();
+  }
 };
 
 // --- Classes -----------------------------------------------------------
@@ -165,8 +185,14 @@ void destroy_all();
 // Appends child to parent; false when the class takes no (more) children
 // or the child already has a parent.
 bool append(Element& parent, Element& child);
+// Inserts child before ref (at the start when ref is null, at the end when
+// at_end); false as for append, or when ref is not a child of parent.
+bool insert(Element& parent, Element* ref, Element& child, bool at_end = false);
 void detach(Element& child);
 Element* dialog_of(Element& e);
+// The widget that holds e's widget: the client of its nearest parent that
+// has one (or the page that ClassDef::client_of gives); null when none.
+GtkWidget* native_container(Element& e);
 // The element whose widget is w or holds it (a control's inner widgets,
 // such as a cell editor, belong to the control); null for other widgets.
 Element* element_of(GtkWidget* w);
@@ -187,14 +213,23 @@ bool is_callback(const ClassDef& cls, const char* lower_name);
 const char* stored(const Element& e, const char* name);
 // Stored on e or inherited from its parents.
 const char* inherited(const Element& e, const char* name);
+// Keeps e's own value of `name` at once (null erases it), for a set handler
+// that acts on the new value before set_attribute would keep it.
+void keep(Element& e, const char* name, const char* value);
 
 // Global attributes (iup.SetGlobal / iup.GetGlobal).
 void set_global(const char* name, const char* value);
 const char* get_global(const char* name);
+// The value of global `name` given the one stored under it: the system
+// answers some (SCREENSIZE, ...) itself (controls/system.cpp).
+const char* system_global(const char* name, const char* stored);
 
-// Names (iup.SetHandle / iup.GetHandle).
-void set_name(const char* name, Element* e);
+// Names (iup.SetHandle / iup.GetHandle). An element may have several; a
+// null e removes the name. Returns the element that had the name before.
+Element* set_name(const char* name, Element* e);
 Element* by_name(const char* name);
+// The name given last, or null.
+const char* handle_name(const Element& e);
 // The element's name, giving it one when it has none.
 const char* name_of(Element& e);
 
@@ -204,7 +239,8 @@ const char* ret_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)
 
 // Values.
 bool is_yes(const char* v);
-// Parses "WxH" with either part optional ("40x", "x20"); missing parts are 0.
+// Parses "WxH" with either part optional ("40x", "x20", "40" for a width
+// alone); missing parts are 0.
 bool parse_size(const char* v, int& w, int& h);
 
 // --- Common attributes (common.cpp) --------------------------------------
@@ -230,6 +266,9 @@ bool visible_in_tree(const Element& e);
 void show_in_tree(Element& e);
 // Gives e's widgets the colours and font that e has or inherits.
 void apply_common_style(Element& e);
+// PADDING of the controls that have one (buttons, labels, toggles): the
+// set handler they declare.
+bool set_padding(Element& e, const char* v);
 
 // --- Layout (layout.cpp) -------------------------------------------------
 // The average character size, in pixels, of e's FONT (SIZE's units are 1/4
@@ -243,9 +282,18 @@ void relayout(Element& e);
 void refresh(Element& e);
 // Redraws the widgets of e and its children (iup.Update).
 void update_widgets(Element& e);
-// A widget that lays out the children of `owner` as the toolkit does.
-GtkWidget* new_client(Element& owner);
+// A widget that lays out the children of `owner` as the toolkit does, or
+// only the child `only` (one page of tabs).
+GtkWidget* new_client(Element& owner, Element* only = nullptr);
 void place_child(Element& child, int x, int y, int w, int h);
+// For containers without a widget that pile their children up in one place
+// (zbox, radio): the natural size of the largest child, and each child
+// placed in e's area, filling it where it expands and aligned by `h` and
+// `v` elsewhere (0 at the start, 1 centred, 2 at the end).
+void stack_natural(Element& e, int& w, int& h);
+// Normalizations that waited for their controls to map (controls/normalizer.cpp).
+void normalize_pending();
+void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
 void expand_flags(Element& e, bool& h, bool& v);

@@ -7,6 +7,7 @@
 // is the cairo context as a value without methods.
 #include "callback.h"
 #include "canvas.h"
+#include "cd/callback_canvas.h"
 #include "element.h"
 #include "mouse_status.h"
 
@@ -143,7 +144,8 @@ std::pair<int, int> in_view(const Axis& a, double scroll, bool fixed, long long 
 
 // Draws the cells of one region (fixed or scrollable lines by fixed or
 // scrollable columns), clipped to it. False when the element went away.
-bool draw_region(Element& e, cairo_t* cr, bool fixed_l, bool fixed_c, int aw, int ah) {
+bool draw_region(Element& e, cd::CallbackCanvas& canvas, bool fixed_l, bool fixed_c, int aw, int ah) {
+  cairo_t* cr = canvas.context();
   Cells& c = cells(e);
   const long long x0 = fixed_c ? 0 : c.col.fixed_size(), x1 = fixed_c ? c.col.fixed_size() : aw;
   const long long y0 = fixed_l ? 0 : c.lin.fixed_size(), y1 = fixed_l ? c.lin.fixed_size() : ah;
@@ -179,8 +181,8 @@ bool draw_region(Element& e, cairo_t* cr, bool fixed_l, bool fixed_c, int aw, in
                         static_cast<double>(b.h));
         cairo_clip(cr);
       }
-      tk::call(e, "draw_cb",
-               {l, k, b.x, b.x + b.w - 1, b.y, b.y + b.h - 1, tk::Arg::pointer(cr)});
+      tk::call(e, "draw_cb", {l, k, b.x, b.x + b.w - 1, canvas.flip(static_cast<int>(b.y + b.h - 1)),
+                              canvas.flip(static_cast<int>(b.y)), canvas.arg()});
       cairo_restore(cr);
       if (!tk::alive(&e)) return false;
     }
@@ -210,8 +212,9 @@ gboolean on_draw(GtkWidget* w, cairo_t* cr, gpointer data) {
   tk::fill_rect(cr, tk::attr_color(e, "BGCOLOR", "255 255 255"), 0, 0, aw, ah);
   if (c.lin.count == 0 || c.col.count == 0) return TRUE;
   // The scrolling part first, the fixed lines and columns over it.
-  draw_region(e, cr, false, false, aw, ah) && draw_region(e, cr, true, false, aw, ah) &&
-      draw_region(e, cr, false, true, aw, ah) && draw_region(e, cr, true, true, aw, ah);
+  cd::CallbackCanvas canvas(cr, aw, ah);
+  draw_region(e, canvas, false, false, aw, ah) && draw_region(e, canvas, true, false, aw, ah) &&
+      draw_region(e, canvas, false, true, aw, ah) && draw_region(e, canvas, true, true, aw, ah);
   return TRUE;
 }
 
@@ -395,7 +398,8 @@ const char* get_origin(Element& e) {
   return tk::ret(lines + ":" + get_first(e, false));
 }
 
-// LIMITSL:C, the cell's rectangle where it is now: "xmin:xmax:ymin:ymax".
+// LIMITSL:C, the cell's rectangle where it is now, as draw_cb gets it:
+// "xmin:xmax:ymin:ymax".
 const char* get_numbered(Element& e, const char* name) {
   int l, k;
   if (strncasecmp(name, "LIMITS", 6) != 0 || !parse_pair(name + 6, l, k)) return nullptr;
@@ -403,7 +407,8 @@ const char* get_numbered(Element& e, const char* name) {
   Cells& c = cells(e);
   if (l < 1 || k < 1 || l > c.lin.count || k > c.col.count) return nullptr;
   const Box b = cell_box(c, l, k);
-  return tk::ret_printf("%lld:%lld:%lld:%lld", b.x, b.x + b.w - 1, b.y, b.y + b.h - 1);
+  const long long top = gtk_widget_get_allocated_height(c.area) - 1;
+  return tk::ret_printf("%lld:%lld:%lld:%lld", b.x, b.x + b.w - 1, top - (b.y + b.h - 1), top - b.y);
 }
 
 const tk::AttrDef attributes[] = {

@@ -7,7 +7,8 @@
 // "$XDG_CONFIG_HOME/<APP_NAME>.cfg" (~/.config when XDG_CONFIG_HOME is not
 // an absolute path). Load and Save return 0, or -1 when the file does not
 // open, -2 when reading or writing it fails, -3 when there is no name to
-// make. A file is read as far as it goes: lines that are neither a group
+// make (a file that another program keeps locked for long gives -2). A
+// file is read as far as it goes: lines that are neither a group
 // nor a variable are skipped. A failed save leaves the old file whole.
 // In the file a backslash, a line break and a carriage return are written
 // as "\\", "\n" and "\r" (and "=" in keys, "]" in groups, as "\=" and "\]").
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,10 +75,7 @@ struct Config : tk::State {
   }
 };
 
-Config& config(tk::Element& e) {
-  if (!e.state) e.state = std::make_unique<Config>();
-  return e.data<Config>();
-}
+Config& config(tk::Element& e) { return e.state_as<Config>(); }
 
 // --- The file ----------------------------------------------------------------
 
@@ -186,13 +183,13 @@ int load(tk::Element& e) {
   std::string path;
   if (!file_name(e, path)) return NO_NAME;
   tk::set_attribute(e, "FILENAME", path.c_str());
-  struct stat info;
-  const int fd = wld::OpenRegularFile(path.c_str(), O_RDONLY, info);
-  if (fd < 0) return CANNOT_OPEN;
-  std::string text(std::min(static_cast<size_t>(info.st_size), MAX_FILE), '\0');
-  const bool read = wld::ReadAt(fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0);
-  close(fd);
-  if (!read) return CANNOT_ACCESS;
+  // Locked as the WLD files are, so that another program's save is not
+  // read half-way.
+  wld::LockedFile file;
+  const wld::LockError locked = wld::OpenLockedFile(path.c_str(), wld::LockKind::kShared, file);
+  if (locked != wld::LockError::kNone) return locked == wld::LockError::kBusy ? CANNOT_ACCESS : CANNOT_OPEN;
+  std::string text(std::min(static_cast<size_t>(file.info().st_size), MAX_FILE), '\0');
+  if (!wld::ReadAt(file.fd(), reinterpret_cast<uint8_t*>(text.data()), text.size(), 0)) return CANNOT_ACCESS;
   parse(config(e), text);
   return OK;
 }
@@ -212,9 +209,15 @@ int save(tk::Element& e) {
   // again when it cannot be written.
   const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (made >= 0) close(made);
-  const wld::ByteRun run{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-  const wld::RewriteError r = wld::ReplaceFileContents(path.c_str(), std::span(&run, 1));
+  wld::LockedFile file;
+  const wld::LockError locked = wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file);
+  wld::RewriteError r = wld::RewriteError::kCannotOpenForWriting;
+  if (locked == wld::LockError::kNone) {
+    const wld::ByteRun run{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    r = wld::ReplaceFileContents(path.c_str(), file, std::span(&run, 1));
+  }
   if (r != wld::RewriteError::kNone && made >= 0) unlink(path.c_str());
+  if (locked == wld::LockError::kBusy) return CANNOT_ACCESS;
   return r == wld::RewriteError::kNone                 ? OK
          : r == wld::RewriteError::kCannotOpenForWriting ? CANNOT_OPEN
                                                          : CANNOT_ACCESS;
@@ -335,7 +338,7 @@ int on_recent(lua_State* L) {
 }
 
 // The menu lists File1, File2, ... of the recent group, one item each.
-void fill_recent_menu(lua_State* L, tk::Element& cfg) {
+void fill_recent_menu(tk::Element& cfg) {
   const char* name = tk::get_attribute(cfg, "RECENTMENU");
   tk::Element* menu = name ? tk::by_name(name) : nullptr;
   if (!menu) return;
@@ -347,7 +350,7 @@ void fill_recent_menu(lua_State* L, tk::Element& cfg) {
     if (!file) break;
     tk::Element* item = tk::create(*item_class);
     tk::set_attribute(*item, "TITLE", file->c_str());
-    tk::set_native_callback(L, *item, "action", on_recent, &cfg);
+    tk::set_native_callback(*item, "action", on_recent, &cfg);
     tk::append(*menu, *item);
   }
 }
@@ -360,7 +363,7 @@ int l_recentinit(lua_State* L) {
   const lua_Integer max = luaL_checkinteger(L, 3);
   tk::set_attribute(*e, "RECENTMENU", tk::name_of(*menu));
   tk::set_attribute(*e, "RECENTMAX", std::to_string(std::max<lua_Integer>(max, 0)).c_str());
-  fill_recent_menu(L, *e);
+  fill_recent_menu(*e);
   return 0;
 }
 
@@ -384,7 +387,7 @@ int l_recentupdate(lua_State* L) {
     else
       c.erase(group, key);
   }
-  fill_recent_menu(L, *e);
+  fill_recent_menu(*e);
   return 0;
 }
 

@@ -1,11 +1,14 @@
 // dialog: a top-level window with one child, laid out in its client area,
 // and the menu bar that MENU names above it.
 #include "callback.h"
+#include "cursor.h"
 #include "dialogs.h"
 #include "element.h"
+#include "image.h"
 #include "keys.h"
 
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -22,6 +25,29 @@ const char* get_size(Element& e);
 }  // namespace tk
 
 namespace {
+
+using Dialog = tk::DialogState;
+
+Dialog& dialog(tk::Element& e) { return e.state_as<Dialog>(); }
+
+// resize_cb(width, height) of the client area, once the size has settled:
+// from the loop, not from inside GTK's layout.
+gboolean on_resize_idle(gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Dialog& d = dialog(e);
+  d.resize_idle = 0;
+  tk::call(e, "resize_cb", {d.width, d.height});
+  return G_SOURCE_REMOVE;
+}
+
+void on_client_allocate(GtkWidget*, GdkRectangle* a, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Dialog& d = dialog(e);
+  if (a->width == d.width && a->height == d.height) return;
+  d.width = a->width;
+  d.height = a->height;
+  if (!d.resize_idle) d.resize_idle = g_idle_add(on_resize_idle, &e);
+}
 
 // The window holds a vertical box: the menu bar, when there is one, and
 // the client below it.
@@ -95,6 +121,10 @@ void map(tk::Element& e) {
   gtk_box_pack_end(GTK_BOX(box), e.client, TRUE, TRUE, 0);
   gtk_widget_show(box);
   gtk_widget_show(e.client);
+  g_signal_connect(e.client, "size-allocate", G_CALLBACK(on_client_allocate), &e);
+  // Without TITLE the title is empty, not the program's name.
+  gtk_window_set_title(w, "");
+  if (GdkPixbuf* icon = tk::image_pixbuf(tk::get_global("ICON"))) gtk_window_set_icon(w, icon);
   if (e.user_w || e.user_h)
     gtk_window_set_default_size(w, e.user_w ? e.user_w : -1, e.user_h ? e.user_h : -1);
   // RESIZE, MINBOX, MAXBOX and PARENTDIALOG count when the dialog maps.
@@ -110,6 +140,10 @@ void map(tk::Element& e) {
 // with it when it goes.
 void unmap(tk::Element& e) {
   if (!e.widget) return;
+  Dialog& d = dialog(e);
+  if (d.resize_idle) g_source_remove(d.resize_idle);
+  d.resize_idle = 0;
+  d.width = d.height = -1;
   std::vector<tk::Element*> owned;
   if (tk::Element* m = attached_menu(e)) owned.push_back(m);
   GList* windows = gtk_window_list_toplevels();
@@ -158,7 +192,7 @@ bool set_size(tk::Element& e, const char* v) {
   int w = 0, h = 0;
   if (v) {
     const char* x = std::strpbrk(v, "xX");
-    if (!x) return false;
+    if (!x) x = v + std::strlen(v);  // a width alone
     int cw, ch;
     tk::char_size(e, cw, ch);
     GdkRectangle screen{0, 0, 0, 0};
@@ -168,13 +202,20 @@ bool set_size(tk::Element& e, const char* v) {
     else if (GdkMonitor* m0 = gdk_display_get_monitor(display, 0))
       gdk_monitor_get_geometry(m0, &screen);
     if (!size_part(v, x, cw, 4, screen.width, w) ||
-        !size_part(x + 1, x + std::strlen(x), ch, 8, screen.height, h))
+        (*x && !size_part(x + 1, x + std::strlen(x), ch, 8, screen.height, h)))
       return false;
   }
   e.user_w = w;
   e.user_h = h;
   e.attrs.erase("RASTERSIZE");
   tk::relayout(e);
+  return true;
+}
+
+// ICON names an image (the global ICON when the dialog has none).
+bool set_icon(tk::Element& e, const char* v) {
+  GdkPixbuf* icon = tk::image_pixbuf(v ? v : tk::get_global("ICON"));
+  gtk_window_set_icon(GTK_WINDOW(e.widget), icon);
   return true;
 }
 
@@ -225,8 +266,10 @@ const tk::AttrDef attributes[] = {
     {"DEFAULTENTER", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"DEFAULTESC", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"PARENTDIALOG", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
+    {"CURSOR", "ARROW", tk::set_cursor_attr, nullptr, tk::ATTR_DEFAULT},
+    {"ICON", nullptr, set_icon, nullptr, tk::ATTR_DEFAULT},
 };
-const char* const callbacks[] = {"close_cb", "show_cb"};
+const char* const callbacks[] = {"close_cb", "show_cb", "resize_cb"};
 
 const tk::ClassDef dialog_class{
     .name = "dialog",

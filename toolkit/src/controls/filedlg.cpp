@@ -2,11 +2,20 @@
 // which pops one up to open a file. After the dialog closes, STATUS is "1"
 // for a new file, "0" for an existing file or directory, "-1" when the
 // user cancelled; VALUE is the chosen name and DIRECTORY its directory.
+//
+// With SHOWPREVIEW=YES and file_cb the chooser has a preview area, and
+// file_cb(name, status) hears of it: "INIT" when the dialog starts,
+// "SELECT" (a file) or "OTHER" (a folder, or nothing) when the selection
+// moves, "PAINT" when the area is to be drawn (PREVIEWWIDTH, PREVIEWHEIGHT
+// and PREVIEWDC, the area's cairo context, are set meanwhile), "OK" when
+// the user accepts (IGNORE keeps the dialog open) and "FINISH" at the end.
+#include "callback.h"
 #include "dialogs.h"
 #include "element.h"
 
 #include <lua5.1/lua.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,6 +99,57 @@ void set_start(tk::Element& e, GtkFileChooser* fc) {
   g_free(name);
 }
 
+// --- The preview ---------------------------------------------------------------
+
+struct Preview {
+  tk::Element* e;
+  GtkFileChooser* fc;
+  GtkWidget* area;
+  std::string file;  // the file the area shows, empty for none
+};
+
+// file_cb, which may destroy the dialog's element: then it hears no more.
+int file_cb(Preview& p, const char* name, const char* status) {
+  if (!tk::alive(p.e)) return tk::DEFAULT;
+  return tk::call(*p.e, "file_cb", {name, status});
+}
+
+void on_update_preview(GtkFileChooser* fc, gpointer data) {
+  auto& p = *static_cast<Preview*>(data);
+  gchar* name = gtk_file_chooser_get_preview_filename(fc);
+  const bool file = name && g_file_test(name, G_FILE_TEST_IS_REGULAR);
+  p.file = file ? name : "";
+  file_cb(p, name, file ? "SELECT" : "OTHER");
+  g_free(name);
+  gtk_widget_queue_draw(p.area);
+}
+
+gboolean on_preview_draw(GtkWidget* w, cairo_t* cr, gpointer data) {
+  auto& p = *static_cast<Preview*>(data);
+  if (!tk::alive(p.e)) return FALSE;
+  tk::Element& e = *p.e;
+  e.attrs["PREVIEWWIDTH"] = std::to_string(gtk_widget_get_allocated_width(w));
+  e.attrs["PREVIEWHEIGHT"] = std::to_string(gtk_widget_get_allocated_height(w));
+  char dc[32];
+  std::snprintf(dc, sizeof dc, "%p", static_cast<void*>(cr));
+  e.attrs["PREVIEWDC"] = dc;
+  file_cb(p, p.file.empty() ? nullptr : p.file.c_str(), "PAINT");
+  if (tk::alive(&e)) e.attrs.erase("PREVIEWDC");  // valid only while it draws
+  return FALSE;
+}
+
+void on_shown(GtkWidget*, gpointer data) { file_cb(*static_cast<Preview*>(data), nullptr, "INIT"); }
+
+// OK: IGNORE keeps the dialog open (the response goes no further).
+void on_response(GtkDialog* dlg, int response, gpointer data) {
+  auto& p = *static_cast<Preview*>(data);
+  if (response != GTK_RESPONSE_ACCEPT) return;
+  gchar* name = gtk_file_chooser_get_filename(p.fc);
+  const int r = file_cb(p, name, "OK");
+  g_free(name);
+  if (r == tk::IGNORE) g_signal_stop_emission_by_name(dlg, "response");
+}
+
 int popup(tk::Element& e, int x, int y) {
   const Kind kind = kind_of(e);
   // An open dialog that accepts new names (ALLOWNEW) needs GTK's save
@@ -122,9 +182,26 @@ int popup(tk::Element& e, int x, int y) {
   if (kind != Kind::DIR) add_filters(e, fc);
   set_start(e, fc);
   tk::place_predefined(GTK_WINDOW(dlg), x, y);
+  Preview preview{&e, fc, nullptr, {}};
+  const bool previewing = tk::is_yes(tk::get_attribute(e, "SHOWPREVIEW")) && tk::has_callback(e, "file_cb");
+  if (previewing) {
+    preview.area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(preview.area, 180, 150);
+    gtk_file_chooser_set_preview_widget(fc, preview.area);
+    gtk_file_chooser_set_use_preview_label(fc, FALSE);
+    g_signal_connect(fc, "update-preview", G_CALLBACK(on_update_preview), &preview);
+    g_signal_connect(preview.area, "draw", G_CALLBACK(on_preview_draw), &preview);
+    g_signal_connect(dlg, "show", G_CALLBACK(on_shown), &preview);
+    g_signal_connect(dlg, "response", G_CALLBACK(on_response), &preview);
+  }
 
   const int r = gtk_dialog_run(GTK_DIALOG(dlg));
   gchar* chosen = r == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(fc) : nullptr;
+  if (previewing) {
+    g_signal_handlers_disconnect_by_data(fc, &preview);
+    g_signal_handlers_disconnect_by_data(preview.area, &preview);
+    file_cb(preview, nullptr, "FINISH");
+  }
   gtk_widget_destroy(dlg);
   if (tk::alive(&e)) {
     if (chosen) {
@@ -157,12 +234,15 @@ const tk::AttrDef attributes[] = {
     {"ALLOWNEW", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"NOOVERWRITEPROMPT", "NO", nullptr, nullptr, tk::ATTR_DEFAULT},
     {"PARENTDIALOG", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
+    {"SHOWPREVIEW", "NO", nullptr, nullptr, tk::ATTR_DEFAULT},
 };
+const char* const callbacks[] = {"file_cb"};
 
 const tk::ClassDef filedlg_class{
     .name = "filedlg",
     .children = tk::Children::NONE,
     .attributes = attributes,
+    .callbacks = callbacks,
     .is_dialog = true,
     .popup = popup,
 };

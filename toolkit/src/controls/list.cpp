@@ -3,6 +3,12 @@
 // Before the list maps its items are plain attributes; after, the store
 // holds them. A selection by the user calls `action` for the item left
 // (state 0) and the item chosen (state 1), then valuechanged_cb.
+//
+// With MULTIPLE at creation the box selects many items. VALUE is then one
+// '+' (selected) or '-' per item; a change by the user calls
+// multiselect_cb with '+', '-' and 'x' (unchanged) per item when it is
+// set, otherwise `action` for each item that changed, from the top; then
+// valuechanged_cb.
 #include "callback.h"
 #include "element.h"
 
@@ -19,6 +25,8 @@ struct List : tk::State {
   GtkTreeSelection* selection = nullptr;  // the tree view's
   int quiet = 0;               // the toolkit itself is changing the list
   int selected = 0;            // the item selected last, 1-based (0: none)
+  bool multiple = false;       // MULTIPLE: the tree view selects many
+  std::string marks;           // MULTIPLE: '+' or '-' per item, as last seen
   bool focusing = false;       // the tree view is taking the focus
 };
 
@@ -56,15 +64,45 @@ std::string item_text(List& l, int item) {
   return r;
 }
 
-// The selected item as the widget shows it, 1-based, 0 for none.
+// '+' or '-' for each item, as the tree view shows them.
+std::string shown_marks(List& l) {
+  std::string m(static_cast<size_t>(count(l)), '-');
+  GList* rows = gtk_tree_selection_get_selected_rows(l.selection, nullptr);
+  for (GList* r = rows; r; r = r->next) {
+    const int i = gtk_tree_path_get_indices(static_cast<GtkTreePath*>(r->data))[0];
+    if (i >= 0 && static_cast<size_t>(i) < m.size()) m[static_cast<size_t>(i)] = '+';
+  }
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return m;
+}
+
+// The selected item as the widget shows it, 1-based, 0 for none (the
+// first one of a multiple list).
 int shown_selection(List& l) {
   GtkTreeIter it;
   if (GTK_IS_COMBO_BOX(l.view)) return gtk_combo_box_get_active(GTK_COMBO_BOX(l.view)) + 1;
+  if (l.multiple) {
+    l.marks = shown_marks(l);
+    const size_t first = l.marks.find('+');
+    return first == std::string::npos ? 0 : static_cast<int>(first) + 1;
+  }
   if (!gtk_tree_selection_get_selected(l.selection, nullptr, &it)) return 0;
   GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(l.store), &it);
   const int item = gtk_tree_path_get_indices(p)[0] + 1;
   gtk_tree_path_free(p);
   return item;
+}
+
+// Selects the items marked '+' in a multiple list; the others, and those
+// that `marks` is too short for, are not selected.
+void select_marked(List& l, const char* marks) {
+  ++l.quiet;
+  gtk_tree_selection_unselect_all(l.selection);
+  GtkTreeIter it;
+  for (int i = 0; marks && marks[i]; ++i)
+    if (marks[i] == '+' && nth(l, i + 1, it)) gtk_tree_selection_select_iter(l.selection, &it);
+  l.selected = shown_selection(l);
+  --l.quiet;
 }
 
 void select(List& l, int item) {
@@ -107,10 +145,39 @@ void remove_from(List& l, int first, int last) {
 
 // --- User input --------------------------------------------------------------
 
+// The items of a multiple list that the user selected or left.
+void on_multiple_selection(tk::Element& e) {
+  List& l = list(e);
+  const std::string old = l.marks;
+  const std::string now = shown_marks(l);
+  if (old == now) return;
+  l.marks = now;
+  l.selected = shown_selection(l);
+  if (tk::has_callback(e, "multiselect_cb")) {
+    std::string change = now;
+    for (size_t i = 0; i < change.size(); ++i)
+      if (i < old.size() && old[i] == now[i]) change[i] = 'x';
+    tk::call(e, "multiselect_cb", {change.c_str()});
+  } else {
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (i < old.size() && old[i] == now[i]) continue;
+      const int item = static_cast<int>(i) + 1;
+      const std::string text = item_text(l, item);
+      tk::call(e, "action", {text.c_str(), item, now[i] == '+' ? 1 : 0});
+      if (!tk::alive(&e) || !l.store) return;
+    }
+  }
+  if (tk::alive(&e)) tk::call(e, "valuechanged_cb");
+}
+
 void on_selection(gpointer, gpointer data) {
   auto& e = *static_cast<tk::Element*>(data);
   List& l = list(e);
   if (l.quiet) return;
+  if (l.multiple) {
+    on_multiple_selection(e);
+    return;
+  }
   const int old = l.selected, now = shown_selection(l);
   if (old == now) return;
   l.selected = now;
@@ -172,7 +239,8 @@ void map(tk::Element& e) {
     gtk_tree_view_set_enable_search(tv, FALSE);
     gtk_tree_view_append_column(tv, gtk_tree_view_column_new_with_attributes("", cell, "text", 0, nullptr));
     l.selection = gtk_tree_view_get_selection(tv);
-    gtk_tree_selection_set_mode(l.selection, GTK_SELECTION_SINGLE);
+    l.multiple = tk::is_yes(tk::stored(e, "MULTIPLE"));
+    gtk_tree_selection_set_mode(l.selection, l.multiple ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
     g_signal_connect(l.selection, "changed", G_CALLBACK(on_selection), &e);
     g_signal_connect(l.view, "button-press-event", G_CALLBACK(on_button), &e);
     g_signal_connect(l.view, "grab-focus", G_CALLBACK(on_grab_focus), &e);
@@ -197,6 +265,7 @@ void map(tk::Element& e) {
     gtk_widget_show(l.view);
   }
   l.selected = 0;
+  l.marks.assign(static_cast<size_t>(count(l)), '-');
 }
 
 // The items go back to attributes, so that a detached list keeps them.
@@ -206,7 +275,10 @@ void unmap(tk::Element& e) {
   if (!l.store) return;
   const int n = count(l);
   for (int i = 1; i <= n; ++i) e.attrs[std::to_string(i)] = item_text(l, i);
-  if (l.selected) e.attrs["VALUE"] = std::to_string(l.selected);
+  if (l.multiple)
+    e.attrs["VALUE"] = l.marks;
+  else if (l.selected)
+    e.attrs["VALUE"] = std::to_string(l.selected);
   g_signal_handlers_disconnect_by_data(l.view, &e);
   if (l.selection) {
     g_signal_handlers_disconnect_by_data(l.selection, &e);
@@ -281,23 +353,34 @@ const char* get_count(tk::Element& e) {
 }
 
 bool set_value(tk::Element& e, const char* v) {
+  List& l = list(e);
+  if (l.multiple) {
+    select_marked(l, v);
+    return false;
+  }
   const int item = item_number(v);
-  select(list(e), item > 0 ? item : 0);
+  select(l, item > 0 ? item : 0);
   return false;
 }
 
-const char* get_value(tk::Element& e) { return tk::ret_printf("%d", list(e).selected); }
+const char* get_value(tk::Element& e) {
+  List& l = list(e);
+  if (l.multiple) return tk::ret(l.marks);
+  return tk::ret_printf("%d", l.selected);
+}
 
-bool set_dropdown(tk::Element& e, const char*) { return !e.is_mapped; }
+// DROPDOWN and MULTIPLE count when the list maps.
+bool set_creation_only(tk::Element& e, const char*) { return !e.is_mapped; }
 
 const tk::AttrDef attributes[] = {
-    {"DROPDOWN", "NO", set_dropdown, nullptr, tk::ATTR_NOT_MAPPED},
+    {"DROPDOWN", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MULTIPLE", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_DEFAULT},
     {"COUNT", nullptr, nullptr, get_count, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"APPENDITEM", nullptr, set_appenditem, nullptr, tk::ATTR_WRITEONLY | tk::ATTR_NOT_MAPPED},
     {"REMOVEITEM", nullptr, set_removeitem, nullptr, tk::ATTR_WRITEONLY | tk::ATTR_NOT_MAPPED},
 };
-const char* const callbacks[] = {"action", "dblclick_cb", "valuechanged_cb"};
+const char* const callbacks[] = {"action", "dblclick_cb", "valuechanged_cb", "multiselect_cb"};
 
 const tk::ClassDef list_class{
     .name = "list",

@@ -1,11 +1,13 @@
 // matrix: a grid of text cells with a line of column titles and a column of
 // line titles, drawn with cairo in a scrollable drawing area, with a text
-// entry laid over a cell to edit it. Cells are kept sparsely and only the
+// entry laid over a cell to edit it (or a drop-down, when drop_cb fills
+// the list it is given). Cells are kept sparsely and only the
 // visible ones are drawn (and, in callback mode, asked for), so that a
 // matrix of many lines stays smooth.
 #include "binding.h"
 #include "callback.h"
 #include "canvas.h"
+#include "cd/callback_canvas.h"
 #include "element.h"
 #include "keys.h"
 #include "mask.h"
@@ -77,8 +79,11 @@ struct Matrix : tk::State {
   GtkWidget* overlay = nullptr;  // e.widget: the area (in a scrolled window) and the editor
   GtkWidget* area = nullptr;
   GtkWidget* entry = nullptr;
+  GtkWidget* combo = nullptr;  // the drop-down editor
+  Element* drop = nullptr;     // the list drop_cb filled for the edit under way
 
   bool editing = false;
+  bool dropdown = false;     // the edit under way uses the drop-down
   bool ending = false;       // an edit is being ended (its callbacks may move the focus)
   bool refocusing = false;   // the area takes the focus back from the editor
   bool setting_text = false; // the editor's text is set by the program, not typed
@@ -584,12 +589,34 @@ int alignment(Element& e, int l, int c) {
 struct DrawCtx {
   Element* e;
   cairo_t* cr;
+  cd::CallbackCanvas* canvas;  // what draw_cb draws with
   PangoLayout* layout;
   bool draw_cb;
   bool focus_shown;
   bool sensitive;
+  bool drop_check;  // dropcheck_cb is set
   GdkRGBA cell_bg, title_bg, cell_fg, title_fg, frame;
 };
+
+// The width of the drop-down arrow at the right of a cell h pixels high.
+int feedback_width(int h) { return std::clamp(h - FRAME, 8, 16); }
+
+// dropcheck_cb: DEFAULT when cell l:c shows the drop-down arrow.
+bool drop_feedback(Element& e, int l, int c) {
+  return l > 0 && c > 0 && has_handler(e, "dropcheck_cb") && callback(e, "dropcheck_cb", {l, c}) == tk::DEFAULT;
+}
+
+void draw_feedback(cairo_t* cr, int x, int y, int w, int h, bool sensitive) {
+  const int bw = feedback_width(h);
+  const double cx = x + w - FRAME - bw / 2.0, cy = y + (h - FRAME) / 2.0;
+  const double g = sensitive ? 0.25 : 0.6;
+  cairo_set_source_rgb(cr, g, g, g);
+  cairo_move_to(cr, cx - bw / 4.0, cy - bw / 8.0);
+  cairo_line_to(cr, cx + bw / 4.0, cy - bw / 8.0);
+  cairo_line_to(cr, cx, cy + bw / 6.0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
 
 // Draws one cell; false when a callback destroyed the matrix.
 bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
@@ -619,15 +646,22 @@ bool draw_cell(DrawCtx& d, int l, int c, int x, int y, int w, int h) {
     tk::fill_rect(cr, {1, 1, 1, 1}, x, y, w - FRAME, 1);
   }
 
-  // Content rectangle, as draw_cb receives it (inclusive pixels).
-  const int x1 = x + PAD_X, x2 = x + w - FRAME - PAD_X - 1;
+  // The drop-down arrow takes the right of the content.
+  const bool feedback = !title && d.drop_check && drop_feedback(e, l, c);
+  if (!tk::alive(&e)) {
+    cairo_restore(cr);
+    return false;
+  }
+  if (feedback) draw_feedback(cr, x, y, w, h, d.sensitive);
+  // Content rectangle (inclusive pixels); draw_cb gets it with y upward.
+  const int x1 = x + PAD_X, x2 = x + w - FRAME - PAD_X - 1 - (feedback ? feedback_width(h) : 0);
   const int y1 = y + PAD_Y, y2 = y + h - FRAME - PAD_Y - 1;
   bool draw_text = true;
   if (d.draw_cb) {
     cairo_save(cr);
     cairo_rectangle(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     cairo_clip(cr);
-    const int r = callback(e, "draw_cb", {l, c, x1, x2, y1, y2, tk::Arg::pointer(cr)});
+    const int r = callback(e, "draw_cb", {l, c, x1, x2, d.canvas->flip(y2), d.canvas->flip(y1), d.canvas->arg()});
     cairo_restore(cr);
     if (!tk::alive(&e)) {
       cairo_restore(cr);
@@ -696,13 +730,16 @@ gboolean area_draw(GtkWidget* w, cairo_t* cr) {
   const int aw = gtk_widget_get_allocated_width(w), ah = gtk_widget_get_allocated_height(w);
   const int tw = m.col.title(), th = m.lin.title();
 
+  cd::CallbackCanvas canvas(cr, aw, ah);
   DrawCtx d{};
   d.e = &e;
   d.cr = cr;
+  d.canvas = &canvas;
   d.layout = gtk_widget_create_pango_layout(w, nullptr);
   d.draw_cb = has_handler(e, "draw_cb");
   d.focus_shown = (gtk_widget_has_focus(w) || m.editing) && !tk::is_yes(tk::get_attribute(e, "HIDEFOCUS"));
   d.sensitive = gtk_widget_is_sensitive(w);
+  d.drop_check = has_handler(e, "dropcheck_cb");
   d.cell_bg = color_or(tk::stored(e, "BGCOLOR"), color_or(tk::get_global("TXTBGCOLOR"), {1, 1, 1, 1}));
   d.title_bg = color_or(e.parent ? tk::inherited(*e.parent, "BGCOLOR") : nullptr,
                         color_or(tk::get_global("DLGBGCOLOR"), {0.90, 0.90, 0.90, 1}));
@@ -808,10 +845,59 @@ bool move_focus(Element& e, int l, int c) {
   return tk::alive(&e);
 }
 
+void destroy_drop(Matrix& m) {
+  Element* drop = m.drop;
+  m.drop = nullptr;
+  if (drop && tk::alive(drop)) tk::destroy(*drop);
+}
+
+// The drop-down's active item, 1-based (0: none), and its text.
+int drop_item(Matrix& m, std::string* text = nullptr) {
+  const int i = gtk_combo_box_get_active(GTK_COMBO_BOX(m.combo)) + 1;
+  if (text) {
+    gchar* t = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(m.combo));
+    *text = t ? t : "";
+    g_free(t);
+  }
+  return i;
+}
+
+// drop_cb(drop, lin, col) decides how cell l:c is edited: DEFAULT for a
+// drop-down of the items it put in `drop` (a list, with PREVIOUSVALUE the
+// cell's value, VALUE the item shown first, 1 unless set), IGNORE for
+// text. True for a drop-down, which is then filled.
+bool prepare_drop(Element& e, int l, int c, const std::string& value) {
+  Matrix& m = mat(e);
+  const tk::ClassDef* list = tk::find_class("list");
+  if (!has_handler(e, "drop_cb") || !list) return false;
+  destroy_drop(m);
+  Element* drop = m.drop = tk::create(*list);
+  tk::set_attribute(*drop, "DROPDOWN", "YES");
+  tk::set_attribute(*drop, "PREVIOUSVALUE", value.c_str());
+  const int r = callback(e, "drop_cb", {drop, l, c});
+  if (!tk::alive(&e) || !m.combo || !tk::alive(drop) || r != tk::DEFAULT) {
+    if (tk::alive(&e)) destroy_drop(m);
+    return false;
+  }
+  m.setting_text = true;
+  gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(m.combo));
+  for (int i = 1;; ++i) {
+    const char* item = tk::stored(*drop, std::to_string(i).c_str());
+    if (!item) break;
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(m.combo), item);
+  }
+  const char* v = tk::stored(*drop, "VALUE");
+  gtk_combo_box_set_active(GTK_COMBO_BOX(m.combo), (v ? std::atoi(v) : 1) - 1);
+  m.setting_text = false;
+  return true;
+}
+
 // Starts editing the focus cell with its text, or with `typed` in place
-// of it (editing that starts with a typed character). False when it did
-// not start: read-only, refused by edition_cb or by the cell's mask.
-bool start_edit(Element& e, const char* typed) {
+// of it (editing that starts with a typed character), or with the
+// drop-down that drop_cb asks for (`popup` opens its list at once). False
+// when it did not start: read-only, refused by edition_cb or by the cell's
+// mask.
+bool start_edit(Element& e, const char* typed, bool popup = false) {
   Matrix& m = mat(e);
   if (m.editing || !m.area || is_readonly(e)) return false;
   const int l = m.focus_lin, c = m.focus_col;
@@ -822,9 +908,19 @@ bool start_edit(Element& e, const char* typed) {
   if (callback(e, "edition_cb", {l, c, 1, 0}) == tk::IGNORE || !tk::alive(&e)) return false;
   m.edit_old = cell_value(e, l, c);
   if (!tk::alive(&e) || !m.area) return false;
+  m.dropdown = prepare_drop(e, l, c, m.edit_old);
+  if (!tk::alive(&e) || !m.area) return false;
   m.editing = true;
   m.edit_lin = l;
   m.edit_col = c;
+  if (m.dropdown) {
+    gtk_widget_show(m.combo);
+    gtk_widget_queue_resize(m.overlay);
+    gtk_widget_grab_focus(m.combo);
+    if (popup) gtk_combo_box_popup(GTK_COMBO_BOX(m.combo));
+    repaint(e);
+    return true;
+  }
   m.setting_text = true;
   gtk_entry_set_text(GTK_ENTRY(m.entry), typed ? typed : m.edit_old.c_str());
   m.setting_text = false;
@@ -846,7 +942,8 @@ bool end_edit(Element& e, bool confirm, bool forced, bool refocus) {
   if (!m.editing || m.ending) return !m.editing;
   m.ending = true;
   const int l = m.edit_lin, c = m.edit_col;
-  const std::string value = gtk_entry_get_text(GTK_ENTRY(m.entry));
+  std::string value = gtk_entry_get_text(GTK_ENTRY(m.entry));
+  if (m.dropdown) drop_item(m, &value);
   const int r = callback(e, "edition_cb", {l, c, 0, confirm ? 1 : 0});
   if (!tk::alive(&e)) return true;
   if (confirm && r == tk::IGNORE && !forced && m.area) {
@@ -868,6 +965,9 @@ bool end_edit(Element& e, bool confirm, bool forced, bool refocus) {
     m.refocusing = false;
   }
   if (m.entry) gtk_widget_hide(m.entry);
+  if (m.combo) gtk_widget_hide(m.combo);
+  m.dropdown = false;
+  destroy_drop(m);
   repaint(e);
   return true;
 }
@@ -1239,6 +1339,14 @@ gboolean on_area_press(GtkWidget* w, GdkEventButton* ev, gpointer data) {
     if (l > 0 && c > 0 && !move_focus(e, l, c)) return TRUE;
     mark_click(e, l, c, ev->state & GDK_SHIFT_MASK, ev->state & GDK_CONTROL_MASK);
     repaint(e);
+    // A click on a cell's drop-down arrow opens the drop-down.
+    int x, y, w, h;
+    if (l > 0 && c > 0 && cell_rect(m, l, c, x, y, w, h) && ev->x >= x + w - FRAME - feedback_width(h) &&
+        drop_feedback(e, l, c)) {
+      m.drag = Drag::NONE;
+      start_edit(e, nullptr, true);
+      if (!tk::alive(&e)) return TRUE;
+    }
   }
   if (ev->button == 1 && dbl && l > 0 && c > 0 && l == m.focus_lin && c == m.focus_col) {
     m.drag = Drag::NONE;
@@ -1279,11 +1387,78 @@ gboolean on_area_motion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
   return TRUE;
 }
 
+// A choice in the drop-down: dropselect_cb(lin, col, drop, text, item, state)
+// for the item left (state 0) and the one chosen (1); CONTINUE from the
+// latter ends the edit with it.
+void on_combo_changed(GtkComboBox*, gpointer data) {
+  Element& e = *static_cast<Element*>(data);
+  Matrix& m = mat(e);
+  if (m.setting_text || !m.editing || !m.dropdown || !m.drop) return;
+  const int l = m.edit_lin, c = m.edit_col;
+  std::string text;
+  const int item = drop_item(m, &text);
+  const char* old_v = tk::stored(*m.drop, "VALUE");
+  const int old = old_v ? std::atoi(old_v) : 1;
+  tk::set_attribute(*m.drop, "VALUE", std::to_string(item).c_str());
+  if (old != item && old > 0) {
+    const char* old_text = tk::stored(*m.drop, std::to_string(old).c_str());
+    callback(e, "dropselect_cb", {l, c, m.drop, old_text ? old_text : "", old, 0});
+    if (!tk::alive(&e) || !m.dropdown || !m.drop) return;
+  }
+  if (item < 1) return;
+  if (callback(e, "dropselect_cb", {l, c, m.drop, text.c_str(), item, 1}) != tk::CONTINUE) return;
+  if (tk::alive(&e) && m.editing && end_edit(e, true, false, true) && tk::alive(&e)) focus_next(e);
+}
+
+// Keys on the drop-down (its button has the focus): Enter confirms and Esc
+// cancels as in the text editor; the others choose items as GTK has them.
+gboolean on_combo_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+  Element& e = *static_cast<Element*>(data);
+  Matrix& m = mat(e);
+  if (!m.editing || !m.dropdown) return FALSE;
+  const unsigned base = base_of(tk::key_code(ev));
+  if (base == 13) {
+    if (end_edit(e, true, false, true) && tk::alive(&e)) focus_next(e);
+    return TRUE;
+  }
+  if (base == GDK_KEY_Escape) {
+    end_edit(e, false, true, true);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The focus leaving the drop-down (not for its own list) confirms the edit.
+gboolean on_combo_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+  Element& e = *static_cast<Element*>(data);
+  Matrix& m = mat(e);
+  gboolean shown = FALSE;
+  if (m.combo) g_object_get(m.combo, "popup-shown", &shown, nullptr);
+  if (m.editing && m.dropdown && !m.ending && !shown) end_edit(e, true, true, false);
+  return FALSE;
+}
+
+// The drop-down's button (among its inner widgets), which takes the keys
+// and the focus.
+GtkWidget* combo_button(GtkWidget* w) {
+  if (GTK_IS_TOGGLE_BUTTON(w)) return w;
+  GtkWidget* found = nullptr;
+  if (GTK_IS_CONTAINER(w))
+    gtk_container_forall(
+        GTK_CONTAINER(w),
+        [](GtkWidget* child, gpointer out) {
+          auto* f = static_cast<GtkWidget**>(out);
+          if (!*f) *f = combo_button(child);
+        },
+        &found);
+  return found;
+}
+
 // The editor sits over the cell being edited.
 gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* r, gpointer data) {
   Element& e = *static_cast<Element*>(data);
   Matrix& m = mat(e);
-  if (child != m.entry || !m.area) return FALSE;
+  if ((child != m.entry && child != m.combo) || !m.area) return FALSE;
   int x, y, w, h;
   if (!cell_rect(m, m.edit_lin, m.edit_col, x, y, w, h)) x = y = w = h = 0;
   int ox = x, oy = y;
@@ -1298,6 +1473,7 @@ gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* r, gpoin
 
 const char* const EDITOR_CSS =
     "entry { min-height: 0; padding: 0 2px; border-width: 1px; border-radius: 0; }";
+const char* const COMBO_CSS = "button { min-height: 0; padding-top: 0; padding-bottom: 0; border-radius: 0; }";
 
 void drop_out_of_range(Matrix& m) {
   for (auto it = m.cells.begin(); it != m.cells.end();)
@@ -1347,6 +1523,22 @@ void map(Element& e) {
   gtk_overlay_add_overlay(GTK_OVERLAY(m.overlay), m.entry);
   gtk_widget_show_all(scrolled);
 
+  m.combo = gtk_combo_box_text_new();
+  gtk_widget_show_all(m.combo);
+  gtk_widget_hide(m.combo);
+  gtk_widget_set_no_show_all(m.combo, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(m.overlay), m.combo);
+  g_signal_connect(m.combo, "changed", G_CALLBACK(on_combo_changed), &e);
+  if (GtkWidget* b = combo_button(m.combo)) {
+    GtkCssProvider* bcss = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(bcss, COMBO_CSS, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(b), GTK_STYLE_PROVIDER(bcss),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(bcss);
+    g_signal_connect(b, "key-press-event", G_CALLBACK(on_combo_key), &e);
+    g_signal_connect(b, "focus-out-event", G_CALLBACK(on_combo_focus_out), &e);
+  }
+
   g_signal_connect(m.overlay, "get-child-position", G_CALLBACK(on_child_position), &e);
   g_signal_connect(m.area, "key-press-event", G_CALLBACK(on_area_key), &e);
   g_signal_connect(m.area, "button-press-event", G_CALLBACK(on_area_press), &e);
@@ -1365,10 +1557,12 @@ void unmap(Element& e) {
   if (!e.state) return;
   Matrix& m = mat(e);
   // The widgets go with e.widget; no handler may reach the element then.
-  for (GtkWidget* w : {m.overlay, m.area, m.entry})
+  GtkWidget* button = m.combo ? combo_button(m.combo) : nullptr;
+  for (GtkWidget* w : {m.overlay, m.area, m.entry, m.combo, button})
     if (w) g_signal_handlers_disconnect_by_data(w, &e);
-  m.overlay = m.area = m.entry = nullptr;
-  m.editing = m.ending = false;
+  m.overlay = m.area = m.entry = m.combo = nullptr;
+  m.editing = m.ending = m.dropdown = false;
+  destroy_drop(m);
   m.drag = Drag::NONE;
 }
 
@@ -1592,6 +1786,63 @@ const char* get_visible(Element& e, bool lines) {
 }
 const char* get_numlin_visible(Element& e) { return get_visible(e, true); }
 const char* get_numcol_visible(Element& e) { return get_visible(e, false); }
+
+// FITTOSIZE: the visible lines or columns (the first NUMLIN_VISIBLE or
+// NUMCOL_VISIBLE of them, all when not set) share the matrix's current
+// size, each growing or shrinking by an equal part of the difference.
+void fit(Element& e, bool lines) {
+  Matrix& m = mat(e);
+  const Axis& a = lines ? m.lin : m.col;
+  double asked;
+  int n = tk::to_double(tk::stored(e, lines ? "NUMLIN_VISIBLE" : "NUMCOL_VISIBLE"), asked)
+              ? static_cast<int>(asked)
+              : a.count;
+  n = std::clamp(n, 0, a.count);
+  std::vector<int> items;
+  long long used = 0;
+  for (int i = 1; i <= n; ++i)
+    if (a.size[static_cast<size_t>(i)] > 0) {
+      items.push_back(i);
+      used += a.size[static_cast<size_t>(i)];
+    }
+  // The natural size keeps room for a scrollbar that is hidden; taking it
+  // would make the matrix ask for more than it has.
+  long long room = lines ? page_h(m) : page_w(m);
+  GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(gtk_widget_get_parent(m.area));
+  GtkWidget* bar = lines ? gtk_scrolled_window_get_hscrollbar(sw) : gtk_scrolled_window_get_vscrollbar(sw);
+  if (bar && !(gtk_widget_get_visible(bar) && gtk_widget_get_child_visible(bar))) {
+    int min = 0, nat = 0;
+    if (lines)
+      gtk_widget_get_preferred_height(bar, &min, &nat);
+    else
+      gtk_widget_get_preferred_width(bar, &min, &nat);
+    room -= nat;
+  }
+  if (items.empty() || room <= 0) return;
+  const long long extra = room - used, k = static_cast<long long>(items.size());
+  const int decor = lines ? DECOR_H : DECOR_W;
+  const char* base = lines ? "HEIGHT" : "WIDTH";
+  for (long long j = 0; j < k; ++j) {
+    const int i = items[static_cast<size_t>(j)];
+    const long long share = extra * (j + 1) / k - extra * j / k;  // the shares add up to extra
+    const long long content = std::max(1LL, a.size[static_cast<size_t>(i)] + share - decor);
+    e.attrs.erase(base + std::to_string(i));
+    e.attrs[std::string("RASTER") + base + std::to_string(i)] = std::to_string(content);
+  }
+}
+
+bool set_fittosize(Element& e, const char* v) {
+  Matrix& m = mat(e);
+  // It needs the size the matrix has on the screen.
+  if (!v || !m.area || !gtk_widget_get_realized(m.area)) return false;
+  compute_sizes(e);
+  const bool yes = tk::is_yes(v);
+  if (yes || strcasecmp(v, "LINES") == 0) fit(e, true);
+  if (yes || strcasecmp(v, "COLUMNS") == 0) fit(e, false);
+  resized(e);
+  repaint(e);
+  return false;
+}
 
 bool set_markmode(Element& e, const char*) {
   clear_marks(mat(e));
@@ -1832,10 +2083,12 @@ const tk::AttrDef attributes[] = {
     {"ALIGNMENT", nullptr, set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"ALIGNMENTLIN0", "ACENTER", set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"EXPAND", "YES", set_expand, nullptr, tk::ATTR_NOT_MAPPED},
+    {"FITTOSIZE", nullptr, set_fittosize, nullptr, tk::ATTR_WRITEONLY},
 };
 
-const char* const callbacks[] = {"action_cb",   "click_cb",      "enteritem_cb", "leaveitem_cb",
-                                 "edition_cb",  "value_edit_cb", "value_cb",     "draw_cb"};
+const char* const callbacks[] = {"action_cb",  "click_cb",      "enteritem_cb", "leaveitem_cb",  "edition_cb",
+                                 "value_edit_cb", "value_cb", "draw_cb",      "drop_cb",       "dropcheck_cb",
+                                 "dropselect_cb"};
 
 const tk::ClassDef matrix_class{
     .name = "matrix",

@@ -7,7 +7,9 @@
 // shows a button that removes it.
 #include "callback.h"
 #include "canvas.h"
+#include "cd/callback_canvas.h"
 #include "element.h"
+#include "image.h"
 #include "matrix.h"
 #include "mouse_status.h"
 
@@ -218,6 +220,18 @@ void draw_image(cairo_t* cr, const Box& b, Image image, bool active) {
 
 bool is_new_line(Element& e, int l) { return editable(e) && l == count(e) + 1; }
 
+// The named image that stands for the list's own one on line l: IMAGEl for
+// an item, else IMAGEADD, IMAGEDEL, IMAGECHECK or IMAGEUNCHECK; greyed
+// when inactive. Null: the list draws its own.
+GdkPixbuf* named_image(Element& e, int l, Image image, bool active) {
+  const char* name = image == Image::ADD ? tk::stored(e, "IMAGEADD")
+                     : image == Image::DEL ? tk::stored(e, "IMAGEDEL")
+                                           : item_attr(e, "IMAGE", l, nullptr);
+  if (!name && image == Image::CHECK) name = tk::stored(e, "IMAGECHECK");
+  if (!name && image == Image::UNCHECK) name = tk::stored(e, "IMAGEUNCHECK");
+  return active ? tk::image_pixbuf(name) : tk::image_pixbuf_inactive(name);
+}
+
 // What the image column shows for line l.
 Image image_of(Element& e, int l) {
   if (is_new_line(e, l)) return Image::ADD;
@@ -236,9 +250,11 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
   }
   const Columns cols = columns(e);
   if (l < 1 || c == 0 || c == cols.label) return tk::IGNORE;
-  auto* cr = static_cast<cairo_t*>(a[6].p);
-  const Box b = image_box(static_cast<int>(a[2].i), static_cast<int>(a[3].i), static_cast<int>(a[4].i),
-                          static_cast<int>(a[5].i));
+  // The matrix's canvas; its rectangle's y grows upward.
+  const auto& canvas = *static_cast<const cd::CallbackCanvas*>(a[6].p);
+  cairo_t* cr = canvas.context();
+  const Box b = image_box(static_cast<int>(a[2].i), static_cast<int>(a[3].i), canvas.flip(static_cast<int>(a[5].i)),
+                          canvas.flip(static_cast<int>(a[4].i)));
   if (c == cols.color) {
     GdkRGBA color;
     if (is_new_line(e, l) || !tk::parse_color(item_attr(e, "COLOR", l, nullptr), color)) return tk::DEFAULT;
@@ -248,8 +264,18 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
     cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, b.s - 1, b.s - 1);
     cairo_stroke(cr);
   } else if (c == cols.image) {
-    draw_image(cr, b, image_of(e, l),
-               item_active(e, l) && !is_no(item_attr(e, "IMAGEACTIVE", l, "YES")));
+    const Image image = image_of(e, l);
+    const bool active = item_active(e, l) && !is_no(item_attr(e, "IMAGEACTIVE", l, "YES"));
+    if (GdkPixbuf* p = named_image(e, l, image, active)) {
+      // Centred in the content rectangle.
+      const int x1 = static_cast<int>(a[2].i), x2 = static_cast<int>(a[3].i);
+      const int y1 = canvas.flip(static_cast<int>(a[5].i)), y2 = canvas.flip(static_cast<int>(a[4].i));
+      gdk_cairo_set_source_pixbuf(cr, p, x1 + (x2 - x1 + 1 - gdk_pixbuf_get_width(p)) / 2,
+                                  y1 + (y2 - y1 + 1 - gdk_pixbuf_get_height(p)) / 2);
+      cairo_paint(cr);
+    } else {
+      draw_image(cr, b, image, active);
+    }
   }
   return tk::DEFAULT;
 }

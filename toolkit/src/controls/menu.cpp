@@ -33,8 +33,8 @@ void menu_unmap(tk::Element& e) {
 
 // Both show their TITLE in a box of two labels: the text with its
 // mnemonic, and at the right whatever follows a tab (a shortcut's name).
-GtkWidget* titled_item() {
-  GtkWidget* item = gtk_menu_item_new();
+// An item is a check item, whose mark shows while VALUE is ON.
+GtkWidget* titled_item(GtkWidget* item) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   GtkWidget* text = gtk_label_new(nullptr);
   GtkWidget* hint = gtk_label_new(nullptr);
@@ -60,21 +60,79 @@ bool set_title(tk::Element& e, const char* v) {
   return true;
 }
 
-void on_activate(GtkMenuItem*, gpointer data) {
-  tk::call(*static_cast<tk::Element*>(data), "action");
+// Shows VALUE's mark without a toggled signal.
+void show_value(tk::Element& e) {
+  GtkCheckMenuItem* c = GTK_CHECK_MENU_ITEM(e.widget);
+  const bool on = tk::is_yes(tk::stored(e, "VALUE"));
+  if (gtk_check_menu_item_get_active(c) == on) return;
+  g_object_set_data(G_OBJECT(c), "tk-setting", c);
+  gtk_check_menu_item_set_active(c, on);
+  g_object_set_data(G_OBJECT(c), "tk-setting", nullptr);
+}
+
+// GTK turns the mark over on every activation; the toolkit does so only
+// with AUTOTOGGLE=YES, and the action runs once VALUE is as it will stay.
+void on_activate(GtkMenuItem* w, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  if (g_object_get_data(G_OBJECT(w), "tk-setting")) return;
+  if (tk::is_yes(tk::get_attribute(e, "AUTOTOGGLE")))
+    e.attrs["VALUE"] = tk::is_yes(tk::stored(e, "VALUE")) ? "OFF" : "ON";
+  show_value(e);
+  tk::call(e, "action");
+}
+
+// GTK draws an empty box for a check item that is off; with HIDEMARK (the
+// default here) such an item shows nothing there, as a plain item.
+void hide_mark(GtkWidget* item, bool hide) {
+  static GtkCssProvider* css = nullptr;
+  if (!css) {
+    css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css,
+        "menuitem.tk-hidemark check:not(:checked) { -gtk-icon-source: none; background: none; "
+        "border-color: transparent; box-shadow: none; }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  GtkStyleContext* ctx = gtk_widget_get_style_context(item);
+  if (hide)
+    gtk_style_context_add_class(ctx, "tk-hidemark");
+  else
+    gtk_style_context_remove_class(ctx, "tk-hidemark");
 }
 
 void item_map(tk::Element& e) {
-  e.widget = titled_item();
+  e.widget = titled_item(gtk_check_menu_item_new());
+  const char* hide = tk::stored(e, "HIDEMARK");
+  hide_mark(e.widget, !hide || tk::is_yes(hide));
+  show_value(e);
   g_signal_connect(e.widget, "activate", G_CALLBACK(on_activate), &e);
 }
 
-void submenu_map(tk::Element& e) { e.widget = titled_item(); }
+bool set_hidemark(tk::Element& e, const char* v) {
+  hide_mark(e.widget, !v || tk::is_yes(v));
+  return true;
+}
+
+void submenu_map(tk::Element& e) { e.widget = titled_item(gtk_menu_item_new()); }
+
+bool set_value(tk::Element& e, const char* v) {
+  e.attrs["VALUE"] = tk::is_yes(v) ? "ON" : "OFF";
+  if (e.widget) show_value(e);
+  return false;
+}
 
 void separator_map(tk::Element& e) { e.widget = gtk_separator_menu_item_new(); }
 
 const tk::AttrDef title_attributes[] = {
     {"TITLE", nullptr, set_title, nullptr, tk::ATTR_DEFAULT},
+};
+const tk::AttrDef item_attributes[] = {
+    {"TITLE", nullptr, set_title, nullptr, tk::ATTR_DEFAULT},
+    {"VALUE", "OFF", set_value, nullptr, tk::ATTR_NOT_MAPPED},
+    {"AUTOTOGGLE", "NO", nullptr, nullptr, tk::ATTR_DEFAULT},
+    {"HIDEMARK", "YES", set_hidemark, nullptr, tk::ATTR_DEFAULT},
 };
 const char* const item_callbacks[] = {"action"};
 
@@ -89,7 +147,7 @@ const tk::ClassDef item_class{
     .name = "item",
     .children = tk::Children::NONE,
     .map = item_map,
-    .attributes = title_attributes,
+    .attributes = item_attributes,
     .callbacks = item_callbacks,
 };
 const tk::ClassDef submenu_class{

@@ -74,8 +74,8 @@ tk::Element* box(const char* cls, std::initializer_list<tk::Element*> children, 
   return b;
 }
 
-void on(lua_State* L, tk::Element* e, const char* name, lua_CFunction f, void* data) {
-  if (e) tk::set_native_callback(L, *e, name, f, data);
+void on(tk::Element* e, const char* name, lua_CFunction f, void* data) {
+  if (e) tk::set_native_callback(*e, name, f, data);
 }
 
 void* upvalue(lua_State* L) { return lua_touserdata(L, lua_upvalueindex(1)); }
@@ -224,25 +224,34 @@ int on_boolean(lua_State* L) {
   return result(L, tk::DEFAULT);
 }
 
-// The options' toggles behave as one radio: exactly one is on.
-void show_option(Param& p, int chosen) {
-  for (size_t i = 0; i < p.options.size(); ++i)
-    tk::set_attribute(*p.options[i], "VALUE", static_cast<int>(i) == chosen ? "ON" : "OFF");
-}
-
+// The options are toggles in a radio: the one chosen (state 1) gives the
+// index; a refusal turns the old one on again.
 int on_option(lua_State* L) {
   Param& p = *static_cast<Param*>(upvalue(L));
   tk::Element* t = tk::check_element(L, 1);
+  if (luaL_optinteger(L, 2, 0) != 1) return result(L, tk::DEFAULT);
   const int old = std::atoi(value_of(*p.self));
-  const int chosen =
-      static_cast<int>(std::find(p.options.begin(), p.options.end(), t) - p.options.begin());
-  if (luaL_optinteger(L, 2, 0) == 0 || chosen == old) {  // the one on cannot go off
-    show_option(p, old);
-    return result(L, tk::DEFAULT);
-  }
-  show_option(p, chosen);
-  const Answer a = propose(p, std::to_string(chosen));
-  if (a == Answer::REFUSED) show_option(p, old);
+  const auto chosen = std::find(p.options.begin(), p.options.end(), t) - p.options.begin();
+  if (propose(p, std::to_string(chosen)) == Answer::REFUSED && old >= 0 &&
+      old < static_cast<int>(p.options.size()))
+    tk::set_attribute(*p.control, "VALUE", tk::name_of(*p.options[static_cast<size_t>(old)]));
+  return result(L, tk::DEFAULT);
+}
+
+// An integer's spin moved (spin_cb(value)): SPINNING is set on the param
+// while the callback decides; a refusal puts the old value back.
+int on_spin(lua_State* L) {
+  Param& p = *static_cast<Param*>(upvalue(L));
+  const lua_Integer v = luaL_optinteger(L, 2, 0);
+  const std::string old = value_of(*p.self);
+  tk::set_attribute(*p.self, "SPINNING", "1");
+  const Answer a = propose(p, std::to_string(v));
+  if (a == Answer::GONE) return result(L, tk::DEFAULT);
+  tk::set_attribute(*p.self, "SPINNING", nullptr);
+  if (a == Answer::REFUSED)
+    tk::set_attribute(*p.control, "SPINVALUE", old.c_str());
+  else
+    show_in_aux(p, static_cast<double>(v));
   return result(L, tk::DEFAULT);
 }
 
@@ -342,6 +351,7 @@ int on_close(lua_State* L) {
 // --- Building the rows -------------------------------------------------------------
 
 const char* const NUMBER_WIDTH = "60x";
+const char* const SPIN_WIDTH = "80x";  // the number and the spin's buttons
 const char* const TEXT_WIDTH = "120x";
 
 // The longest text of a string parameter (its MAXSTR).
@@ -393,7 +403,7 @@ const char* const COLOR_MASK =
     "(/d|[1-9]/d|1/d/d|2[0-4]/d|25[0-5])( (/d|[1-9]/d|1/d/d|2[0-4]/d|25[0-5]))?";
 
 // The control(s) of parameter p, in a row after its label.
-std::vector<tk::Element*> controls_of(lua_State* L, Param& p) {
+std::vector<tk::Element*> controls_of(Param& p) {
   tk::ParamLine& line = *p.line;
   const char t = line.type;
   const char* value = line.value.c_str();
@@ -401,24 +411,25 @@ std::vector<tk::Element*> controls_of(lua_State* L, Param& p) {
   if (t == 'b') {
     p.control = make("toggle", {{"VALUE", std::atoi(value) ? "ON" : "OFF"}});
     show_boolean_title(p);
-    on(L, p.control, "action", on_boolean, &p);
+    on(p.control, "action", on_boolean, &p);
   } else if (t == 'l') {
     p.control = make("list", {{"DROPDOWN", "YES"}});
     const std::vector<std::string> items = items_of(line.extra);
     for (size_t i = 0; i < items.size(); ++i)
       tk::set_attribute(*p.control, std::to_string(i + 1).c_str(), items[i].c_str());
     tk::set_attribute(*p.control, "VALUE", std::to_string(std::atoi(value) + 1).c_str());
-    on(L, p.control, "action", on_list, &p);
+    on(p.control, "action", on_list, &p);
   } else if (t == 'o') {
     tk::Element* group = make("hbox", {{"GAP", "10"}});
     for (const std::string& item : items_of(line.extra)) {
       tk::Element* o = make("toggle", {{"TITLE", item.c_str()}});
       tk::append(*group, *o);
       p.options.push_back(o);
-      on(L, o, "action", on_option, &p);
+      on(o, "action", on_option, &p);
     }
-    show_option(p, std::atoi(value));
-    p.control = group;
+    p.control = box("radio", {group});
+    const size_t chosen = static_cast<size_t>(std::atoi(value));
+    if (chosen < p.options.size()) tk::set_attribute(*p.control, "VALUE", tk::name_of(*p.options[chosen]));
   } else {
     const bool multi = t == 'm';
     p.control = make(multi ? "multiline" : "text", {{"VALUE", value}});
@@ -426,6 +437,19 @@ std::vector<tk::Element*> controls_of(lua_State* L, Param& p) {
       parse_interval(p);
       number_mask(p, *p.control);
       tk::set_attribute(*p.control, "SIZE", NUMBER_WIDTH);
+      // An integer always has a spin (a real's interval has the valuator).
+      if (t == 'i') {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%lld", p.has_min ? std::llround(p.min) : -2147483647LL);
+        tk::set_attribute(*p.control, "SPINMIN", limit);
+        std::snprintf(limit, sizeof limit, "%lld", p.has_max ? std::llround(p.max) : 2147483647LL);
+        tk::set_attribute(*p.control, "SPINMAX", limit);
+        tk::set_attribute(*p.control, "SPININC", std::to_string(std::max(1LL, std::llround(p.step))).c_str());
+        tk::set_attribute(*p.control, "SPINVALUE", value);
+        tk::set_attribute(*p.control, "SPIN", "YES");
+        tk::set_attribute(*p.control, "SIZE", SPIN_WIDTH);
+        on(p.control, "spin_cb", on_spin, &p);
+      }
       if (is_angle(t)) {
         p.aux = make("dial", {{"SIZE", "40x15"}});
       } else if (p.has_min && p.has_max) {
@@ -435,7 +459,7 @@ std::vector<tk::Element*> controls_of(lua_State* L, Param& p) {
                              {"EXPAND", "HORIZONTAL"}});
       }
       show_in_aux(p, std::strtod(value, nullptr));
-      on(L, p.aux, "valuechanged_cb", on_aux, &p);
+      on(p.aux, "valuechanged_cb", on_aux, &p);
     } else {
       if (!line.extra.empty() && (t == 's' || t == 'm')) tk::set_attribute(*p.control, "MASK", line.extra.c_str());
       if (t == 'c') tk::set_attribute(*p.control, "MASK", COLOR_MASK);
@@ -447,12 +471,12 @@ std::vector<tk::Element*> controls_of(lua_State* L, Param& p) {
       tk::set_attribute(*p.control, "SIZE", tk::ret_printf("%dx", line.columns * 4 + 8));
       tk::set_attribute(*p.control, "EXPAND", "NO");
     }
-    on(L, p.control, "action", on_text, &p);
+    on(p.control, "action", on_text, &p);
     if (t == 'f' || t == 'c' || t == 'n') {
       // The colour's button shows the colour.
       p.button = make("button", {{"TITLE", t == 'c' ? "     " : "..."}});
       if (t == 'c') tk::set_attribute(*p.button, "BGCOLOR", value);
-      on(L, p.button, "action", on_pick, &p);
+      on(p.button, "action", on_pick, &p);
     }
   }
   if (!line.tip.empty()) tk::set_attribute(*p.control, "TIP", line.tip.c_str());
@@ -542,7 +566,7 @@ void button_titles(const std::string& extra, std::string titles[3], bool& third)
   }
 }
 
-tk::Element* build(lua_State* L, Dialog& d, const char* title, std::vector<tk::ParamLine>& lines) {
+tk::Element* build(Dialog& d, const char* title, std::vector<tk::ParamLine>& lines) {
   tk::Element* rows = make("vbox", {{"NMARGIN", "10x10"}, {"NGAP", "6"}});
   std::string titles[3] = {"OK", "Cancel", "Help"};
   bool third = false, resizable = false;
@@ -576,7 +600,7 @@ tk::Element* build(lua_State* L, Dialog& d, const char* title, std::vector<tk::P
       d.labels.push_back(label);
       tk::set_attribute(*pe, "LABEL", tk::name_of(*label));
     }
-    for (tk::Element* c : controls_of(L, p)) tk::append(*row, *c);
+    for (tk::Element* c : controls_of(p)) tk::append(*row, *c);
     tk::set_attribute(*pe, "CONTROL", tk::name_of(*p.control));
     if (p.aux) tk::set_attribute(*pe, "AUXCONTROL", tk::name_of(*p.aux));
     resizable = resizable || t == 's' || t == 'm' || t == 'f' || t == 'c' || t == 'n' || p.aux;
@@ -587,7 +611,7 @@ tk::Element* build(lua_State* L, Dialog& d, const char* title, std::vector<tk::P
   tk::append(*buttons, *make("fill"));
   for (int i = 0; i < (third ? 3 : 2); ++i) {
     d.buttons[i] = make("button", {{"TITLE", titles[i].c_str()}});
-    on(L, d.buttons[i], "action", on_button, &d);
+    on(d.buttons[i], "action", on_button, &d);
     tk::append(*buttons, *d.buttons[i]);
   }
   tk::append(*rows, *buttons);
@@ -600,7 +624,7 @@ tk::Element* build(lua_State* L, Dialog& d, const char* title, std::vector<tk::P
                   {"PARENTDIALOG", tk::get_global("PARENTDIALOG")},
                   {"DEFAULTENTER", tk::name_of(*d.buttons[0])},
                   {"DEFAULTESC", tk::name_of(*d.buttons[1])}});
-  on(L, d.dialog, "close_cb", on_close, &d);
+  on(d.dialog, "close_cb", on_close, &d);
   tk::set_attribute(*d.dialog, "PARAMCOUNT", std::to_string(d.params.size()).c_str());
   for (size_t i = 0; i < d.params.size(); ++i)
     tk::set_attribute(*d.dialog, ("PARAM" + std::to_string(i)).c_str(), tk::name_of(*d.params[i]));
@@ -655,7 +679,7 @@ bool is_parameter(char type) { return type != 't' && type != 'u' && type != 'x';
 
 bool run_param_dialog(lua_State* L, const char* title, int action, std::vector<ParamLine>& lines) {
   Dialog d;
-  build(L, d, title, lines);
+  build(d, title, lines);
   if (action) {
     push_element(L, d.dialog);
     lua_getfenv(L, -1);

@@ -1,44 +1,48 @@
 // progressdlg: a dialog that shows how far a long task has gone: its
-// DESCRIPTION, a progress bar and a Cancel button. It is a dialog like any
+// DESCRIPTION, a progressbar and a Cancel button. It is a dialog like any
 // other (show, showxy, popup, hide, close_cb, show_cb), made by the dialog
-// class; the script counts with COUNT, INC or PERCENT towards TOTALCOUNT
-// and watches STATE, which the Cancel button makes ABORTED unless
-// cancel_cb returns CONTINUE. The dialog never closes by itself.
+// class, with those elements as its child. The script counts with COUNT,
+// INC or PERCENT towards TOTALCOUNT and watches STATE, which the Cancel
+// button makes ABORTED unless cancel_cb returns CONTINUE. The dialog never
+// closes by itself.
+#include "binding.h"
 #include "callback.h"
+#include "dialogs.h"
 #include "element.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <strings.h>
 
 namespace {
 
-struct Progress : tk::State {
-  GtkWidget* label = nullptr;
-  GtkWidget* bar = nullptr;
+// The dialog class keeps its own part of the state in it.
+struct Progress : tk::DialogState {
+  tk::Element* label = nullptr;  // the DESCRIPTION
+  tk::Element* bar = nullptr;    // a progressbar, 0 to 100
   double count = 0;
   double total = 100;
-  guint pulse = 0;          // the timer of STATE=UNDEFINED
   gint64 shown_at = 0;      // when the bar was last brought up to date (us)
   double shown_percent = 0;
 };
 
-Progress& progress(tk::Element& e) {
-  if (!e.state) e.state = std::make_unique<Progress>();
-  return e.data<Progress>();
-}
+Progress& progress(tk::Element& e) { return e.state_as<Progress>(); }
 
 const tk::ClassDef& dialog() { return *tk::find_class("dialog"); }
 
 double percent(const Progress& p) { return p.total > 0 ? std::clamp(p.count * 100 / p.total, 0.0, 100.0) : 0; }
 
+bool undefined(tk::Element& e) {
+  const char* state = tk::stored(e, "STATE");
+  return state && strcasecmp(state, "UNDEFINED") == 0;
+}
+
 // The bar follows the count, but not more often than MINCLOCK allows unless
 // the percent moved by MINPERCENT (or the task is done).
 void show_progress(tk::Element& e, bool always) {
   Progress& p = progress(e);
-  if (!p.bar) return;
+  if (!p.bar || undefined(e)) return;
   const gint64 now = g_get_monotonic_time();
   const double pc = percent(p);
   const double min_clock = std::atof(tk::get_attribute(e, "MINCLOCK"));
@@ -48,18 +52,7 @@ void show_progress(tk::Element& e, bool always) {
     return;
   p.shown_at = now;
   p.shown_percent = pc;
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), pc / 100);
-}
-
-gboolean on_pulse(gpointer data) {
-  Progress& p = *static_cast<Progress*>(data);
-  if (p.bar) gtk_progress_bar_pulse(GTK_PROGRESS_BAR(p.bar));
-  return G_SOURCE_CONTINUE;
-}
-
-void stop_pulse(Progress& p) {
-  if (p.pulse) g_source_remove(p.pulse);
-  p.pulse = 0;
+  tk::set_attribute(*p.bar, "VALUE", tk::ret_printf("%.15g", pc));
 }
 
 // Counting starts (or goes on with) the processing state.
@@ -69,55 +62,65 @@ void counted(tk::Element& e) {
   show_progress(e, false);
 }
 
-void on_cancel(GtkButton*, gpointer data) {
-  auto& e = *static_cast<tk::Element*>(data);
-  const int r = tk::call(e, "cancel_cb");
-  if (tk::alive(&e) && r != tk::CONTINUE) tk::set_attribute(e, "STATE", "ABORTED");
+// The Cancel button's action (a native callback of the button).
+int on_cancel(lua_State* L) {
+  auto* e = static_cast<tk::Element*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int r = tk::call(*e, "cancel_cb");
+  if (tk::alive(e) && r != tk::CONTINUE) tk::set_attribute(*e, "STATE", "ABORTED");
+  lua_pushinteger(L, r == tk::CLOSE ? tk::CLOSE : tk::DEFAULT);
+  return 1;
+}
+
+// The dialog's one child, made when it first maps: the description, the
+// bar and the Cancel button, of the toolkit's own elements.
+void make_content(tk::Element& e) {
+  Progress& p = progress(e);
+  auto make = [](const char* cls) { return tk::create(*tk::find_class(cls)); };
+  p.label = make("label");
+  tk::set_attribute(*p.label, "TITLE", tk::get_attribute(e, "DESCRIPTION"));
+  p.bar = make("progressbar");
+  tk::set_attribute(*p.bar, "MAX", "100");
+  tk::set_attribute(*p.bar, "EXPAND", "HORIZONTAL");
+  tk::Element* cancel = make("button");
+  tk::set_attribute(*cancel, "TITLE", "Cancel");
+  tk::set_attribute(*cancel, "RASTERSIZE", "80x");
+  tk::set_native_callback(*cancel, "action", on_cancel, &e);
+  tk::Element* buttons = make("hbox");
+  for (tk::Element* c : {make("fill"), cancel, make("fill")}) tk::append(*buttons, *c);
+  tk::Element* box = make("vbox");
+  tk::set_attribute(*box, "NMARGIN", "10x10");
+  tk::set_attribute(*box, "NGAP", "8");
+  for (tk::Element* c : {p.label, p.bar, buttons}) tk::append(*box, *c);
+  tk::append(e, *box);
+}
+
+// The theme draws the bar thin: its trough and progress take the height.
+// (Its widget is there once the window is realized.)
+void style_bar(GtkWidget*, gpointer data) {
+  tk::Element& e = *static_cast<tk::Element*>(data);
+  Progress& p = progress(e);
+  if (!p.bar || !p.bar->widget) return;
+  GtkCssProvider* css = gtk_css_provider_new();
+  const int height = std::max(1, std::atoi(tk::get_attribute(e, "PROGRESSHEIGHT")));
+  gtk_css_provider_load_from_data(css, tk::ret_printf("trough, progress { min-height: %dpx; }", height), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(p.bar->widget), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 void map(tk::Element& e) {
+  progress(e);  // before the dialog's code makes a state of its own
+  if (e.children.empty()) make_content(e);
   dialog().map(e);
   if (!tk::stored(e, "TITLE")) gtk_window_set_decorated(GTK_WINDOW(e.widget), FALSE);
-  // The window's box holds the dialog's client (unused: the dialog has no
-  // children) and, above it, the progress.
-  gtk_widget_hide(e.client);
-  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-  gtk_container_set_border_width(GTK_CONTAINER(content), 10);
   Progress& p = progress(e);
-  p.label = gtk_label_new(tk::get_attribute(e, "DESCRIPTION"));
-  gtk_label_set_xalign(GTK_LABEL(p.label), 0);
-  p.bar = gtk_progress_bar_new();
-  const int height = std::atoi(tk::get_attribute(e, "PROGRESSHEIGHT"));
-  gtk_widget_set_size_request(p.bar, 300, std::max(height, 1));
-  // The theme draws the bar thin: its trough and progress take the height.
-  GtkCssProvider* css = gtk_css_provider_new();
-  const gchar* rule = tk::ret_printf("trough, progress { min-height: %dpx; }", std::max(height, 1));
-  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(p.bar), GTK_STYLE_PROVIDER(css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-  GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
-  gtk_widget_set_halign(cancel, GTK_ALIGN_CENTER);
-  g_signal_connect(cancel, "clicked", G_CALLBACK(on_cancel), &e);
-  gtk_box_pack_start(GTK_BOX(content), p.label, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(content), p.bar, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(content), cancel, FALSE, FALSE, 0);
-  GtkBox* box = GTK_BOX(gtk_bin_get_child(GTK_BIN(e.widget)));
-  gtk_box_pack_start(box, content, TRUE, TRUE, 0);
-  gtk_widget_show_all(content);
-  show_progress(e, true);
-  const char* state = tk::stored(e, "STATE");
-  if (state && strcasecmp(state, "UNDEFINED") == 0) p.pulse = g_timeout_add(100, on_pulse, &p);
+  const int height = std::max(1, std::atoi(tk::get_attribute(e, "PROGRESSHEIGHT")));
+  tk::set_attribute(*p.bar, "RASTERSIZE", tk::ret_printf("300x%d", height));
+  tk::set_attribute(*p.bar, "MARQUEE", undefined(e) ? "YES" : "NO");
+  g_signal_connect(e.widget, "realize", G_CALLBACK(style_bar), &e);
 }
 
-void unmap(tk::Element& e) {
-  if (e.state) {
-    Progress& p = progress(e);
-    stop_pulse(p);
-    p.label = p.bar = nullptr;
-  }
-  dialog().unmap(e);
-}
+void unmap(tk::Element& e) { dialog().unmap(e); }
 
 bool key(tk::Element& dlg, tk::Element& focus, int code) { return dialog().key(dlg, focus, code); }
 
@@ -129,7 +132,7 @@ bool set_title(tk::Element& e, const char* v) {
 }
 
 bool set_description(tk::Element& e, const char* v) {
-  if (GtkWidget* l = progress(e).label) gtk_label_set_text(GTK_LABEL(l), v ? v : "");
+  if (tk::Element* l = progress(e).label) tk::set_attribute(*l, "TITLE", v);
   return true;
 }
 
@@ -164,13 +167,9 @@ bool set_totalcount(tk::Element& e, const char* v) {
 const char* get_totalcount(tk::Element& e) { return tk::ret_printf("%.15g", progress(e).total); }
 
 bool set_state(tk::Element& e, const char* v) {
-  Progress& p = progress(e);
-  stop_pulse(p);
-  if (v && strcasecmp(v, "UNDEFINED") == 0) {
-    if (p.bar) p.pulse = g_timeout_add(100, on_pulse, &p);
-  } else {
-    show_progress(e, true);
-  }
+  e.attrs["STATE"] = v ? v : "IDLE";
+  if (tk::Element* bar = progress(e).bar) tk::set_attribute(*bar, "MARQUEE", undefined(e) ? "YES" : "NO");
+  show_progress(e, true);
   return true;
 }
 
@@ -193,7 +192,7 @@ const char* const callbacks[] = {"close_cb", "show_cb", "cancel_cb"};
 
 const tk::ClassDef progressdlg_class{
     .name = "progressdlg",
-    .children = tk::Children::NONE,
+    .children = tk::Children::ONE,
     .map = map,
     .unmap = unmap,
     .attributes = attributes,
