@@ -6,22 +6,6 @@
 local t = require("testlib")
 t.deadline(55000)
 
--- Presses the keys in the window titled `title` ("type:text" types;
--- functions are called), 200 ms apart.
-local function answer(title, keys, screenshot)
-  t.when_window(title, function()
-    local i = 0
-    local function step()
-      i = i + 1
-      local k = keys[i]
-      if not k then return end
-      if type(k) == "function" then k() elseif k:match("^type:") then t.type(k:sub(6)) else t.key(k) end
-      t.after(200, step)
-    end
-    t.after(200, step)
-  end, screenshot)
-end
-
 -- The keys of a colour typed into the chooser's editor, and more keys.
 local function hex_then(...)
   local keys = {"ctrl+a", "type:#102030", "Return"}
@@ -48,7 +32,7 @@ for i, c in ipairs(colors) do
   c[1].title = "Colour " .. i
   local d = iup.colordlg(c[1])
   function d:colorupdate_cb() last_update = self.value end
-  answer(c[1].title, c[2], i == 4 and "colordlg.png" or nil)
+  t.answer(c[1].title, c[2], i == 4 and "colordlg.png" or nil)
   t.eq(d:popup(iup.CENTER, iup.CENTER), iup.NOERROR, "popup " .. i)
   t.eq(d.status, c[3], "colour " .. i .. " STATUS")
   t.eq(d.value, c[4], "colour " .. i .. " VALUE")
@@ -62,17 +46,17 @@ local helped = 0
 local d = iup.colordlg{title = "Help me", value = "1 2 3", valuehex = "#0A0B0C"}
 t.eq(d.value, "10 11 12", "VALUEHEX sets VALUE")
 function d:help_cb() helped = helped + 1 end
-answer("Help me", {"alt+h", "alt+s"})
+t.answer("Help me", {"alt+h", "alt+s"})
 d:popup(iup.CENTER, iup.CENTER)
 t.eq(helped, 1, "help_cb")
 t.eq(d.valuehex, "#0A0B0C", "VALUEHEX")
 d:destroy()
 
 -- iup.GetColor: three numbers, or nil on cancel.
-answer("Color", hex_then("alt+s"))
+t.answer("Color", hex_then("alt+s"))
 local r, g, b = iup.GetColor(iup.CENTER, iup.CENTER, 200, 100, 50)
 t.eq(table.concat({r, g, b}, " "), "16 32 48", "GetColor")
-answer("Color", {"Escape"})
+t.answer("Color", {"Escape"})
 t.eq(iup.GetColor(iup.CENTER, iup.CENTER), nil, "GetColor cancelled")
 
 -- fontdlg: the family picked in the chooser's search; the size, and an
@@ -83,7 +67,7 @@ local fonts = {
 }
 for i, c in ipairs(fonts) do
   local f = iup.fontdlg{title = "Font " .. i, value = c[1], previewtext = "abc01 copied as abc06"}
-  answer("Font " .. i, c[2], i == 1 and "fontdlg.png" or nil)
+  t.answer("Font " .. i, c[2], i == 1 and "fontdlg.png" or nil)
   f:popup(iup.CENTER, iup.CENTER)
   t.eq(f.status, c[3], "font " .. i .. " STATUS")
   t.eq(f.value, c[4], "font " .. i .. " VALUE")
@@ -101,11 +85,11 @@ local function click_button(n)
 end
 -- Each dialog, once answered, clicks the next button; OK at the end (a
 -- click: Enter would press the button that has the focus).
-answer("Pickers", {function()
-  answer("Color", hex_then("alt+s", function()
+t.answer("Pickers", {function()
+  t.answer("Color", hex_then("alt+s", function()
     -- The chooser opens in the parameter's folder. (Its completion wants
     -- a moment before Enter.)
-    answer("Save As", {"ctrl+a", "type:new.txt", function() end, "Return", function()
+    t.answer("Save As", {"ctrl+a", "type:new.txt", function() end, "Return", function()
       t.after(400, function() t.click(iup.GetHandle(current.button1)) end)
     end})
     t.after(400, function() click_button(1) end)

@@ -4,36 +4,34 @@
 local t = require("testlib")
 t.deadline(58000)
 
--- The steps of a case: "type:text" replaces the focused text (Ctrl+A,
--- then the typing), "more:text" types on, "click" clicks the parameter's
--- control and "click:n" the n-th toggle of its radio; anything else is keys.
-local function run_steps(control, steps, done)
-  local i = 0
-  local function step()
-    i = i + 1
-    local s = steps[i]
-    if not s then return done() end
+-- The steps of a case, as t.answer takes them: "type:text" replaces the
+-- focused text (Ctrl+A, then the typing), "more:text" types on, "click"
+-- clicks the parameter's control and "click:n" the n-th toggle of its
+-- radio; anything else is keys. Enter confirms (Ctrl+Enter from a
+-- multiline).
+local function answer_steps(case, control)
+  local steps = {}
+  for _, s in ipairs(case[3]) do
     if s:match("^type:") then
-      t.key("ctrl+a")
-      t.type(s:sub(6))
+      steps[#steps + 1] = "ctrl+a"
+      steps[#steps + 1] = s
     elseif s:match("^more:") then
-      t.type(s:sub(6))
+      steps[#steps + 1] = "type:" .. s:sub(6)
     elseif s == "click" then
-      t.click(control)
+      steps[#steps + 1] = function() t.click(control()) end
     elseif s:match("^click:") then
-      t.click(iup.GetChild(iup.GetChild(control, 0), tonumber(s:sub(7)) - 1))
+      steps[#steps + 1] = function() t.click(iup.GetChild(iup.GetChild(control(), 0), tonumber(s:sub(7)) - 1)) end
     else
-      t.key(s)
+      steps[#steps + 1] = s
     end
-    t.after(150, step)
   end
-  step()
+  steps[#steps + 1] = case[1]:match("%%m") and "ctrl+Return" or "Return"
+  return steps
 end
 
 local extra = iup.label{title = "handed over"}
 
--- {format (one parameter), first value, steps, value returned}; Enter
--- confirms, Ctrl+Enter from a multiline.
+-- {format (one parameter), first value, steps, value returned}
 local cases = {
   {"Boolean: %b[No,Yes]\n", 0, {"space"}, 1},
   {"Integer: %i\n", 3456, {"type:-42"}, -42},
@@ -68,12 +66,8 @@ for i, c in ipairs(cases) do
     if index == iup.GETPARAM_INIT then dialog = dlg end
     return 1
   end
-  t.when_window(title, function()
-    local control = iup.GetParamParam(dialog, 0):GetParamHandle("CONTROL")
-    run_steps(control, c[3], function()
-      if c[1]:match("%%m") then t.key("ctrl+Return") else t.key("Return") end
-    end)
-  end, i == 14 and "getparam_color.png" or nil)
+  local function control() return iup.GetParamParam(dialog, 0):GetParamHandle("CONTROL") end
+  t.answer(title, answer_steps(c, control), i == 16 and "getparam_color.png" or nil, 150)
   local ok, value = iup.GetParam(title, action, c[1], c[2])
   t.eq(ok, true, title .. " status")
   t.eq(value, c[4], title .. " (" .. c[1]:gsub("\n", "") .. ")")

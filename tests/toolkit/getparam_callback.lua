@@ -30,32 +30,24 @@ end
 
 local function control(n) return iup.GetParamParam(current, n):GetParamHandle("CONTROL") end
 
--- Runs the steps in the dialog titled `title`, 300 ms apart: functions, or
--- keys; "click:n" clicks the control of parameter n, "button:n" button n,
+-- Runs the steps in the dialog titled `title` with t.answer, 300 ms apart:
+-- "click:n" clicks the control of parameter n, "button:n" button n,
 -- "type:text" replaces the text that has the focus.
 local function drive(title, steps, screenshot)
-  t.when_window(title, function(id)
-    local i = 0
-    local function step()
-      i = i + 1
-      local s = steps[i]
-      if not s then return end
-      if type(s) == "function" then
-        s(id)
-      elseif s:match("^click:") then
-        t.click(control(tonumber(s:sub(7))))
-      elseif s:match("^button:") then
-        t.click(iup.GetHandle(current["BUTTON" .. s:sub(8)]))
-      elseif s:match("^type:") then
-        t.key("ctrl+a")
-        t.type(s:sub(6))
-      else
-        t.key(s)
-      end
-      t.after(300, step)
+  local run = {}
+  for _, s in ipairs(steps) do
+    if type(s) == "string" and s:match("^click:") then
+      run[#run + 1] = function() t.click(control(tonumber(s:sub(7)))) end
+    elseif type(s) == "string" and s:match("^button:") then
+      run[#run + 1] = function() t.click(iup.GetHandle(current["BUTTON" .. s:sub(8)])) end
+    elseif type(s) == "string" and s:match("^type:") then
+      run[#run + 1] = "ctrl+a"
+      run[#run + 1] = s
+    else
+      run[#run + 1] = s
     end
-    step()
-  end, screenshot)
+  end
+  t.answer(title, run, screenshot, 300)
 end
 
 local function wm_close(id)

@@ -40,17 +40,9 @@ local steps = {
 local function answer(k, finished)
   local s = steps[k]
   if not s then return finished() end
-  t.when_window(s[1], function()
-    local i = 0
-    local function key()
-      i = i + 1
-      local x = s[2][i]
-      if not x then return t.after(300, function() answer(k + 1, finished) end) end
-      if x:match("^type:") then t.type(x:sub(6)) else t.key(x) end
-      t.after(200, key)
-    end
-    key()
-  end)
+  local keys = {unpack(s[2])}
+  keys[#keys + 1] = function() t.after(100, function() answer(k + 1, finished) end) end
+  t.answer(s[1], keys)
 end
 
 local home = t.out .. "/hosts_config"

@@ -4,21 +4,6 @@
 local t = require("testlib")
 t.deadline(50000)
 
--- Presses the keys ("type:text" types) in the dialog titled `title`.
-local function answer(title, keys, screenshot)
-  t.when_window(title, function()
-    local i = 0
-    local function step()
-      i = i + 1
-      local k = keys[i]
-      if not k then return end
-      if k:match("^type:") then t.type(k:sub(6)) else t.key(k) end
-      t.after(200, step)
-    end
-    step()
-  end, screenshot)
-end
-
 -- GetText: {keys, maxsize, result}
 local texts = {
   {{"ctrl+a", "type:new", "Return", "type:line", "ctrl+Return"}, nil, "new\nline"},
@@ -26,7 +11,7 @@ local texts = {
   {{"type:typed", "Escape"}, nil, nil},
 }
 for i, c in ipairs(texts) do
-  answer("Note " .. i, c[1], i == 1 and "gettext.png" or nil)
+  t.answer("Note " .. i, c[1], i == 1 and "gettext.png" or nil)
   t.eq(iup.GetText("Note " .. i, "old text", c[2]), c[3], "GetText " .. i)
 end
 
@@ -34,11 +19,11 @@ end
 -- field; the masks refuse what is not of the field's kind and the first
 -- number of each field (its length) limits it.
 local format = "Values\nInteger:%5.8%d\nReal:%10.10%g\nText:%6.10%s\nHex:%4.4%x\n"
-answer("Values", {"ctrl+a", "type:4x2", "Tab", "ctrl+a", "type:3.25", "Tab", "ctrl+a", "type:hello world",
+t.answer("Values", {"ctrl+a", "type:4x2", "Tab", "ctrl+a", "type:3.25", "Tab", "ctrl+a", "type:hello world",
                   "Tab", "ctrl+a", "type:abz", "Return"}, "scanf.png")
 local a, b, c, d = iup.Scanf(format, 12, 2.5, "abc", 255)
 t.eq(table.concat({a, b, c, d}, "|"), "42|3.25|hello |171", "Scanf values")
-answer("Values", {"Escape"})
+t.answer("Values", {"Escape"})
 t.eq(iup.Scanf(format, 12, 2.5, "abc", 255), nil, "Scanf cancelled")
 local ok, err = pcall(iup.Scanf, "Values\nA:%5.5%d\n", "x")
 t.check(not ok and err:find("number expected", 1, true), "Scanf with a wrong value: " .. tostring(err))
@@ -52,7 +37,7 @@ local lists = {
 }
 for i, c in ipairs(lists) do
   local title = "Pick " .. i
-  answer(title, c[4], i == 3 and "listdialog.png" or nil)
+  t.answer(title, c[4], i == 3 and "listdialog.png" or nil)
   t.eq(iup.ListDialog(c[1], title, 3, {"abc01", "abc02", "qrs01"}, c[2], 20, 5, c[3]), c[5], title)
   if c[3] then t.eq(table.concat(c[3], " "), c[6], title .. " marks") end
 end
