@@ -1,6 +1,7 @@
 -- Both programs run, as their main.lua, a script written the way the
 -- toolkit's documentation shows these dialogs (GetParam with a callback,
--- GetText, ListDialog, Scanf, a config kept between starts); the test
+-- GetText, ListDialog, Scanf, GetColor, the font and progress dialogs,
+-- the clipboard, a config kept between starts); the test
 -- answers the real dialogs of the real program with keys and compares
 -- what the script printed. The second program finds the count that the
 -- first one saved.
@@ -21,6 +22,18 @@ print("getparam", ret, pboolean, pinteger, pstring)
 print("gettext", iup.GetText("Note", "hello"))
 print("listdialog", iup.ListDialog(1, "Pick", 3, {"abc01", "abc02", "qrs01"}, 1, 10, 5))
 print("scanf", iup.Scanf("Numbers\nId:%3.3%d\nScale:%8.8%g\n", 5, 1.5))
+print("getcolor", iup.GetColor(iup.CENTER, iup.CENTER, 255, 0, 128))
+local fontdlg = iup.fontdlg{title = "Font", value = "Courier, 24"}
+fontdlg:popup(iup.CENTER, iup.CENTER)
+print("fontdlg", fontdlg.status, fontdlg.value)
+local progress = iup.progressdlg{title = "Working", totalcount = 4}
+progress:showxy(iup.CENTER, iup.CENTER)
+for i = 1, 4 do progress.inc = nil iup.LoopStep() end
+print("progressdlg", progress.count, progress.percent, progress.state)
+progress:hide()
+local clipboard = iup.clipboard{}
+clipboard.text = "abc01"
+print("clipboard", clipboard.text)
 local config = iup.config{}
 config.app_name = "hosts_test"
 config:Load()
@@ -34,6 +47,8 @@ local steps = {
   {"Note", {"End", "type: world", "ctrl+Return"}},
   {"Pick", {"Down", "Down", "Return"}},
   {"Numbers", {"ctrl+a", "type:7", "Tab", "ctrl+a", "type:2.5", "Return"}},
+  {"Color", {"ctrl+a", "type:#102030", "Return", "alt+s"}},
+  {"Font", {"Escape"}},
 }
 
 -- Answers the dialogs one after the other, each once it is on the screen.
@@ -73,7 +88,8 @@ local function next_program()
         return t.after(100, wait)
       end
       t.eq(got, p[2] .. "init\ngetparam\ttrue\t1\t42\txyz\ngettext\thello world\nlistdialog\t2\n" ..
-           "scanf\t7\t2.5\nconfig\t" .. p[3] .. "\t0\nexit 0\n", p[1] .. "'s output")
+           "scanf\t7\t2.5\ngetcolor\t16\t32\t48\nfontdlg\t0\tCourier, 24\n" ..
+           "progressdlg\t4\t100\tPROCESSING\nclipboard\tabc01\nconfig\t" .. p[3] .. "\t0\nexit 0\n", p[1] .. "'s output")
       next_program()
     end
     wait()

@@ -11,7 +11,8 @@
 // file is read as far as it goes: lines that are neither a group
 // nor a variable are skipped. A failed save leaves the old file whole.
 // In the file a backslash, a line break and a carriage return are written
-// as "\\", "\n" and "\r" (and "=" in keys, "]" in groups, as "\=" and "\]").
+// as "\\", "\n" and "\r" ("=" and "[" in keys and "]" in groups with a
+// backslash in front), so that every value reads back as it was set.
 #include "binding.h"
 #include "callback.h"
 #include "element.h"
@@ -20,11 +21,9 @@
 #include "wld/rewrite.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -131,12 +131,12 @@ void parse_interval(Param& p) {
     }
     b = end + 1;
   }
-  if (!p.has_min || !p.has_max || p.max < p.min) {
-    p.has_max = p.has_max && (!p.has_min || p.max >= p.min);
+  // An interval the wrong way round is none; only a whole one has a step.
+  if (p.has_min && p.has_max && p.max < p.min) p.has_min = p.has_max = false;
+  if (!p.has_min || !p.has_max)
     p.step = 0;
-  } else if (p.step <= 0) {
+  else if (p.step <= 0)
     p.step = p.line->type == 'i' ? 1 : (p.max - p.min) / 100;
-  }
 }
 
 // The mask that keeps a number's text a number (within the limits when
