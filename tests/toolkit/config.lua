@@ -127,6 +127,14 @@ for i, c in ipairs(errors) do
 end
 t.eq(start("errors", true), "no file name -3 -3\n", "no home folder")
 
+-- APP_CONFIG=YES keeps the file beside the program: "<APP_PATH>.<APP_NAME>".
+local beside = iup.config{app_name = "beside", app_config = "YES", app_path = dir .. "/"}
+beside:SetVariable("G", "k", "v")
+t.eq(beside:Save(), 0, "Save beside the program")
+t.eq(beside.filename, dir .. "/.beside", "FILENAME beside the program")
+t.eq(read_file(dir .. "/.beside"), "[G]\nk=v\n", "the file beside the program")
+beside:destroy()
+
 -- A damaged file is read as far as it goes: lines that are neither a
 -- group nor a variable are skipped; a last line without its end counts.
 local damaged = dir .. "/damaged.cfg"
@@ -148,4 +156,4 @@ local out, rc = t.run_child("config_child.lua", string.format(
 t.eq(out, "load 0\nsave -2\n", "a save beyond the size limit (" .. rc .. ")")
 t.eq(read_file(kept), "[G]\nold=1\n", "the old file after the failed save")
 local listing = t.sh(string.format("ls -A '%s'", dir))
-t.eq(listing, "damaged.cfg\nfolder\nkept.cfg\npipe\n", "no temporary file left")
+t.eq(listing, ".beside\ndamaged.cfg\nfolder\nkept.cfg\npipe\n", "no temporary file left")
