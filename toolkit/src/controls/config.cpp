@@ -7,8 +7,7 @@
 // "$XDG_CONFIG_HOME/<APP_NAME>.cfg" (~/.config when XDG_CONFIG_HOME is not
 // an absolute path). Load and Save return 0, or -1 when the file does not
 // open, -2 when reading or writing it fails, -3 when there is no name to
-// make (a file that another program keeps locked for long gives -2). A
-// file is read as far as it goes: lines that are neither a group
+// make. A file is read as far as it goes: lines that are neither a group
 // nor a variable are skipped. A failed save leaves the old file whole.
 // In the file a backslash, a line break and a carriage return are written
 // as "\\", "\n" and "\r" ("=" and "[" in keys and "]" in groups with a
@@ -17,13 +16,13 @@
 #include "callback.h"
 #include "element.h"
 
-#include "wld/file.h"
-#include "wld/rewrite.h"
-
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,19 +177,39 @@ std::string serialize(const Config& c) {
   return out;
 }
 
+// Reads at most MAX_FILE bytes of path. Only a regular file is read: a
+// named pipe would keep the program waiting.
+int read_file(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return CANNOT_OPEN;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return CANNOT_OPEN;
+  }
+  text.assign(std::min(static_cast<size_t>(info.st_size), MAX_FILE), '\0');
+  size_t done = 0;
+  bool failed = false;
+  while (done < text.size()) {
+    const ssize_t got = read(fd, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    failed = got < 0;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  text.resize(done);  // a file that shrank meanwhile is read as far as it goes
+  return failed ? CANNOT_ACCESS : OK;
+}
+
 int load(tk::Element& e) {
   std::string path;
   if (!file_name(e, path)) return NO_NAME;
   tk::set_attribute(e, "FILENAME", path.c_str());
-  // Locked as the WLD files are, so that another program's save is not
-  // read half-way.
-  wld::LockedFile file;
-  const wld::LockError locked = wld::OpenLockedFile(path.c_str(), wld::LockKind::kShared, file);
-  if (locked != wld::LockError::kNone) return locked == wld::LockError::kBusy ? CANNOT_ACCESS : CANNOT_OPEN;
-  std::string text(std::min(static_cast<size_t>(file.info().st_size), MAX_FILE), '\0');
-  if (!wld::ReadAt(file.fd(), reinterpret_cast<uint8_t*>(text.data()), text.size(), 0)) return CANNOT_ACCESS;
-  parse(config(e), text);
-  return OK;
+  std::string text;
+  const int r = read_file(path, text);
+  if (r == OK) parse(config(e), text);
+  return r;
 }
 
 int save(tk::Element& e) {
@@ -203,23 +222,28 @@ int save(tk::Element& e) {
     g_mkdir_with_parents(folder, 0700);
     g_free(folder);
   }
+  // Only a regular file is replaced: not a folder, a named pipe or a device.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return CANNOT_OPEN;
   const std::string text = serialize(config(e));
-  // A file that is not there yet is made (empty) first, and removed
-  // again when it cannot be written.
-  const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (made >= 0) close(made);
-  wld::LockedFile file;
-  const wld::LockError locked = wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file);
-  wld::RewriteError r = wld::RewriteError::kCannotOpenForWriting;
-  if (locked == wld::LockError::kNone) {
-    const wld::ByteRun run{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-    r = wld::ReplaceFileContents(path.c_str(), file, std::span(&run, 1));
-  }
-  if (r != wld::RewriteError::kNone && made >= 0) unlink(path.c_str());
-  if (locked == wld::LockError::kBusy) return CANNOT_ACCESS;
-  return r == wld::RewriteError::kNone                 ? OK
-         : r == wld::RewriteError::kCannotOpenForWriting ? CANNOT_OPEN
-                                                         : CANNOT_ACCESS;
+  // A new file beside the old one, synced and renamed over it, so a failed
+  // save leaves the old file whole. Under a file size limit the write
+  // must fail, not end the program.
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  const bool ignored = sigaction(SIGXFSZ, &ignore, &old) == 0;
+  GError* error = nullptr;
+  const bool saved = g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                              G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
+  if (ignored) sigaction(SIGXFSZ, &old, nullptr);
+  if (saved) return OK;
+  // The new file could be made but not filled: writing failed; otherwise
+  // the folder or the file could not be opened.
+  const bool write_failed = error->domain == G_FILE_ERROR &&
+                            (error->code == G_FILE_ERROR_NOSPC || error->code == G_FILE_ERROR_FAILED ||
+                             error->code == G_FILE_ERROR_IO);
+  g_error_free(error);
+  return write_failed ? CANNOT_ACCESS : CANNOT_OPEN;
 }
 
 // --- Values ------------------------------------------------------------------
