@@ -148,6 +148,30 @@ function t.when_window(title, fn, screenshot)
   t.after(300, try)
 end
 
+-- Answers the window titled `title` once it is on the screen (as
+-- when_window): runs the steps `ms` milliseconds apart (200 unless given),
+-- where a function is called with the window's id, "type:text" types the
+-- text and anything else is keys for t.key.
+function t.answer(title, steps, screenshot, ms)
+  t.when_window(title, function(id)
+    local i = 0
+    local function step()
+      i = i + 1
+      local s = steps[i]
+      if not s then return end
+      if type(s) == "function" then
+        s(id)
+      elseif s:match("^type:") then
+        t.type(s:sub(6))
+      else
+        t.key(s)
+      end
+      t.after(ms or 200, step)
+    end
+    step()
+  end, screenshot)
+end
+
 -- X window ids of visible windows whose title matches name exactly.
 function t.windows(name)
   local out = t.sh(string.format("xdotool search --onlyvisible --name '^%s$'", name))

@@ -9,6 +9,7 @@
 #include "binding.h"
 
 #include "callback.h"
+#include "dialogs.h"
 #include "keys.h"
 #include "mask.h"
 
@@ -707,6 +708,12 @@ const struct {
     {"SBPGDN", 3},          {"SBPOSV", 4},          {"SBDRAGV", 5},
     {"SBLEFT", 6},          {"SBRIGHT", 7},         {"SBPGLEFT", 8},
     {"SBPGRIGHT", 9},       {"SBPOSH", 10},         {"SBDRAGH", 11},
+    // The param callback's indices (and their older names).
+    {"GETPARAM_BUTTON1", GETPARAM_BUTTON1}, {"GETPARAM_INIT", GETPARAM_INIT},
+    {"GETPARAM_BUTTON2", GETPARAM_BUTTON2}, {"GETPARAM_BUTTON3", GETPARAM_BUTTON3},
+    {"GETPARAM_CLOSE", GETPARAM_CLOSE},     {"GETPARAM_MAP", GETPARAM_MAP},
+    {"GETPARAM_OK", GETPARAM_BUTTON1},      {"GETPARAM_CANCEL", GETPARAM_BUTTON2},
+    {"GETPARAM_HELP", GETPARAM_BUTTON3},
 };
 
 // Adds the modules' constructors and functions to the table at the top.
@@ -763,6 +770,17 @@ Element* check_element(lua_State* L, int idx) {
   auto* p = static_cast<Element**>(luaL_checkudata(L, idx, HANDLE));
   if (!*p) luaL_argerror(L, idx, "the element was destroyed");
   return *p;
+}
+
+void set_native_callback(Element& e, const char* name, lua_CFunction f, void* data) {
+  lua_State* L = g_L;
+  if (!L) return;
+  push_element(L, &e);
+  lua_getfenv(L, -1);
+  lua_pushlightuserdata(L, data);
+  lua_pushcclosure(L, f, 1);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 2);
 }
 
 void open_binding(lua_State* L, const char* open_call) {

@@ -253,6 +253,9 @@ bool parse_color(const char* v, GdkRGBA& c);
 // Pango descriptions lack, are reported through the flags when given.
 PangoFontDescription* parse_font(const char* font, bool* underline = nullptr,
                                  bool* strikeout = nullptr);
+// A font in the toolkit's FONT form ("Family, Bold Italic 12"; a size in
+// pixels is negative).
+std::string font_name(const PangoFontDescription* d);
 // FONT when no element sets one: DEFAULTFONT, or the desktop's font.
 const char* default_font();
 // False when e or a parent below its dialog has VISIBLE=NO.
