@@ -148,6 +148,30 @@ function t.when_window(title, fn, screenshot)
   t.after(300, try)
 end
 
+-- Answers the window titled `title` once it is on the screen (as
+-- when_window): runs the steps `ms` milliseconds apart (200 unless given),
+-- where a function is called with the window's id, "type:text" types the
+-- text and anything else is keys for t.key.
+function t.answer(title, steps, screenshot, ms)
+  t.when_window(title, function(id)
+    local i = 0
+    local function step()
+      i = i + 1
+      local s = steps[i]
+      if not s then return end
+      if type(s) == "function" then
+        s(id)
+      elseif s:match("^type:") then
+        t.type(s:sub(6))
+      else
+        t.key(s)
+      end
+      t.after(ms or 200, step)
+    end
+    step()
+  end, screenshot)
+end
+
 -- X window ids of visible windows whose title matches name exactly.
 function t.windows(name)
   local out = t.sh(string.format("xdotool search --onlyvisible --name '^%s$'", name))
@@ -210,6 +234,26 @@ end
 function t.run_child(script, prefix)
   local out, _, rc = t.sh(string.format("%s '%s' '%s'", prefix or "", t.runner, script))
   return out, rc
+end
+
+-- Screen coordinates of the point at fractions fx, fy of a mapped element.
+function t.point(ih, fx, fy)
+  local x, y = ih.screenposition:match("^(-?%d+),(-?%d+)$")
+  local w, h = ih.rastersize:match("^(%d+)x(%d+)$")
+  return math.floor(x + w * fx), math.floor(y + h * fy)
+end
+
+-- Places of mapped elements, a case being {element, relative to, x, y,
+-- w, h}: the element's POSITION minus the other's, and its RASTERSIZE.
+function t.places(cases, what)
+  local function xy(v) local x, y = v:match("^(-?%d+)[,x](-?%d+)$") return tonumber(x), tonumber(y) end
+  for i, c in ipairs(cases) do
+    local x, y = xy(c[1].position)
+    local ox, oy = xy(c[2].position)
+    local w, h = xy(c[1].rastersize)
+    t.eq(string.format("%d,%d %dx%d", x - ox, y - oy, w, h), string.format("%d,%d %dx%d", c[3], c[4], c[5], c[6]),
+         what .. " case " .. i)
+  end
 end
 
 return t

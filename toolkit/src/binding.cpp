@@ -9,6 +9,7 @@
 #include "binding.h"
 
 #include "callback.h"
+#include "dialogs.h"
 #include "keys.h"
 #include "mask.h"
 
@@ -243,6 +244,20 @@ void set_field(lua_State* L, int ud, int k, int v) {
   lua_settop(L, env - 1);
 }
 
+// Pushes attribute `name` of e: a text, or for the *_HANDLE attributes the
+// element that their value names, as scripts set them.
+void push_attribute(lua_State* L, Element& e, const char* name) {
+  const char* value = get_attribute(e, name);
+  const size_t n = std::strlen(name);
+  Element* named = value && n > 7 && std::strcmp(name + n - 7, "_HANDLE") == 0 ? by_name(value) : nullptr;
+  if (named)
+    push_element(L, named);
+  else if (value)
+    lua_pushstring(L, value);
+  else
+    lua_pushnil(L);
+}
+
 int meta_index(lua_State* L) {
   Element* e = check_element(L, 1);
   lua_settop(L, 2);
@@ -269,11 +284,7 @@ int meta_index(lua_State* L) {
   push_registry(L, &methods_key);
   lua_getfield(L, -1, key);
   if (!lua_isnil(L, -1)) return 1;
-  const char* value = get_attribute(*e, push_case(L, key, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, key, len, ::toupper));
   return 1;
 }
 
@@ -304,7 +315,8 @@ int construct(lua_State* L) {
   if (!find_class(cls->name)) return luaL_error(L, "iup.%s: the control is not open", cls->name);
   const int n = static_cast<int>(lua_objlen(L, 1));
   // The array part of a control that takes no children holds its numbered
-  // attributes (a list's items "1", "2", ...), which are never elements.
+  // attributes (a list's items "1", "2", ...), which are never elements,
+  // or values of its ClassDef::array_attribute (a normalizer's controls).
   const bool numbered = cls->children == Children::NONE;
   if (cls->children == Children::ONE && n > 1)
     return luaL_error(L, "iup.%s: too many children", cls->name);
@@ -312,7 +324,7 @@ int construct(lua_State* L) {
     lua_rawgeti(L, 1, i);
     Element* c = to_element(L, -1);
     if (numbered) {
-      if (c) return luaL_error(L, "iup.%s: too many children", cls->name);
+      if (c && !cls->array_attribute) return luaL_error(L, "iup.%s: too many children", cls->name);
       lua_pop(L, 1);
       continue;
     }
@@ -325,7 +337,10 @@ int construct(lua_State* L) {
   push_element(L, e);  // 2
   for (int i = 1; i <= n; ++i) {
     if (numbered) {
-      lua_pushfstring(L, "%d", i);
+      if (cls->array_attribute)
+        lua_pushstring(L, cls->array_attribute);
+      else
+        lua_pushfstring(L, "%d", i);
       lua_rawgeti(L, 1, i);
       set_field(L, 2, lua_gettop(L) - 1, lua_gettop(L));
       lua_pop(L, 2);
@@ -510,11 +525,7 @@ int l_getattribute(lua_State* L) {
   Element* e = check_element(L, 1);
   size_t len = 0;
   const char* name = luaL_checklstring(L, 2, &len);
-  const char* value = get_attribute(*e, push_case(L, name, len, ::toupper));
-  if (value)
-    lua_pushstring(L, value);
-  else
-    lua_pushnil(L);
+  push_attribute(L, *e, push_case(L, name, len, ::toupper));
   return 1;
 }
 
@@ -697,6 +708,12 @@ const struct {
     {"SBPGDN", 3},          {"SBPOSV", 4},          {"SBDRAGV", 5},
     {"SBLEFT", 6},          {"SBRIGHT", 7},         {"SBPGLEFT", 8},
     {"SBPGRIGHT", 9},       {"SBPOSH", 10},         {"SBDRAGH", 11},
+    // The param callback's indices (and their older names).
+    {"GETPARAM_BUTTON1", GETPARAM_BUTTON1}, {"GETPARAM_INIT", GETPARAM_INIT},
+    {"GETPARAM_BUTTON2", GETPARAM_BUTTON2}, {"GETPARAM_BUTTON3", GETPARAM_BUTTON3},
+    {"GETPARAM_CLOSE", GETPARAM_CLOSE},     {"GETPARAM_MAP", GETPARAM_MAP},
+    {"GETPARAM_OK", GETPARAM_BUTTON1},      {"GETPARAM_CANCEL", GETPARAM_BUTTON2},
+    {"GETPARAM_HELP", GETPARAM_BUTTON3},
 };
 
 // Adds the modules' constructors and functions to the table at the top.
@@ -753,6 +770,17 @@ Element* check_element(lua_State* L, int idx) {
   auto* p = static_cast<Element**>(luaL_checkudata(L, idx, HANDLE));
   if (!*p) luaL_argerror(L, idx, "the element was destroyed");
   return *p;
+}
+
+void set_native_callback(Element& e, const char* name, lua_CFunction f, void* data) {
+  lua_State* L = g_L;
+  if (!L) return;
+  push_element(L, &e);
+  lua_getfenv(L, -1);
+  lua_pushlightuserdata(L, data);
+  lua_pushcclosure(L, f, 1);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 2);
 }
 
 void open_binding(lua_State* L, const char* open_call) {
@@ -881,6 +909,10 @@ bool has_callback(Element& e, const char* name) {
   CallCtx c{.e = &e, .name = name, .only_check = true};
   run(c);
   return c.exists;
+}
+
+void unref(int ref) {
+  if (g_L) luaL_unref(g_L, LUA_REGISTRYINDEX, ref);
 }
 
 void forget(Element& e) {

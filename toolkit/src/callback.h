@@ -63,6 +63,10 @@ void remove_global_callback(const char* name);
 // what calls it).
 void global_callback_changed(const char* name, bool set);
 
+// Releases a registry reference that C++ code kept (luaL_ref); nothing once
+// the Lua state is closing.
+void unref(int ref);
+
 // Drops the Lua side of an element that is being destroyed.
 void forget(Element& e);
 

@@ -191,8 +191,12 @@ std::string from_old_name(const std::string& v) {
   return v;
 }
 
-// "Family, Bold 12" in the toolkit's form, from a Pango description.
-std::string toolkit_font_name(const PangoFontDescription* d) {
+
+}  // namespace
+
+// --- Shared helpers (element.h) ----------------------------------------------
+
+std::string font_name(const PangoFontDescription* d) {
   const char* family = pango_font_description_get_family(d);
   std::string s = family ? family : "Sans";
   s += ",";
@@ -203,10 +207,6 @@ std::string toolkit_font_name(const PangoFontDescription* d) {
   s += " " + std::to_string(pango_font_description_get_size_is_absolute(d) ? -n : n);
   return s;
 }
-
-}  // namespace
-
-// --- Shared helpers (element.h) ----------------------------------------------
 
 bool parse_color(const char* v, GdkRGBA& c) {
   if (!v) return false;
@@ -267,7 +267,7 @@ const char* default_font() {
     g_object_get(gtk_settings_get_default(), "gtk-font-name", &sys, nullptr);
     PangoFontDescription* d = pango_font_description_from_string(sys ? sys : "Sans 10");
     g_free(sys);
-    name = toolkit_font_name(d);
+    name = font_name(d);
     pango_font_description_free(d);
   }
   return name.c_str();

@@ -149,12 +149,6 @@ gboolean on_dialog_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
   return key_press(*static_cast<Element*>(data), ev);
 }
 
-Element* native_parent(Element& e) {
-  for (Element* p = e.parent; p; p = p->parent)
-    if (p->client) return p;
-  return nullptr;
-}
-
 }  // namespace
 
 // --- Classes -------------------------------------------------------------
@@ -197,6 +191,7 @@ bool is_callback(const ClassDef& cls, const char* lower_name) {
 Element* create(const ClassDef& cls) {
   auto* e = new Element{.cls = &cls};
   all_elements.insert(e);
+  if (cls.create) cls.create(*e);
   return e;
 }
 
@@ -231,6 +226,7 @@ bool insert(Element& parent, Element* ref, Element& child, bool at_end) {
   if (child.parent || &child == &parent || child.cls->is_dialog) return false;
   if (parent.cls->children == Children::NONE) return false;
   if (parent.cls->children == Children::ONE && !parent.children.empty()) return false;
+  if (parent.cls->max_children && parent.children.size() >= parent.cls->max_children) return false;
   // An element cannot go inside itself.
   for (Element* p = &parent; p; p = p->parent)
     if (p == &child) return false;
@@ -243,6 +239,7 @@ bool insert(Element& parent, Element* ref, Element& child, bool at_end) {
     map(child);
     relayout(parent);
   }
+  if (parent.cls->children_changed) parent.cls->children_changed(parent);
   return true;
 }
 
@@ -255,6 +252,7 @@ void detach(Element& child) {
   auto& v = p->children;
   v.erase(std::remove(v.begin(), v.end(), &child), v.end());
   child.parent = nullptr;
+  if (p->cls->children_changed) p->cls->children_changed(*p);
   relayout(*p);
 }
 
@@ -262,6 +260,15 @@ Element* dialog_of(Element& e) {
   Element* d = &e;
   while (d->parent) d = d->parent;
   return d->cls->is_dialog ? d : nullptr;
+}
+
+GtkWidget* native_container(Element& e) {
+  Element* from = &e;
+  for (Element* p = e.parent; p; from = p, p = p->parent) {
+    if (p->cls->client_of) return p->widget ? p->cls->client_of(*p, *from) : nullptr;
+    if (p->client) return p->client;
+  }
+  return nullptr;
 }
 
 void map(Element& e) {
@@ -279,8 +286,8 @@ void map(Element& e) {
     if (e.cls->is_dialog) g_signal_connect(e.widget, "key-press-event", G_CALLBACK(on_dialog_key), &e);
   }
   if (e.widget && !e.cls->is_dialog)
-    if (Element* np = native_parent(e)) {
-      gtk_container_add(GTK_CONTAINER(np->client), e.widget);
+    if (GtkWidget* container = native_container(e)) {
+      gtk_container_add(GTK_CONTAINER(container), e.widget);
       gtk_widget_show(e.widget);
       show_in_tree(e);
     }
@@ -304,6 +311,13 @@ Element* element_of(GtkWidget* w) {
 const char* stored(const Element& e, const char* name) {
   auto it = e.attrs.find(name);
   return it == e.attrs.end() ? nullptr : it->second.c_str();
+}
+
+void keep(Element& e, const char* name, const char* value) {
+  if (value)
+    e.attrs[name] = value;
+  else
+    e.attrs.erase(name);
 }
 
 const char* inherited(const Element& e, const char* name) {

@@ -82,6 +82,12 @@ struct LayoutHooks {
 struct ClassDef {
   const char* name = nullptr;  // class name and Lua constructor: iup.<name>
   Children children = Children::NONE;
+  // With Children::MANY: at most this many children (0: no limit), those
+  // that `create` appends included.
+  size_t max_children = 0;
+  // Runs when an element of the class is created: containers whose bar or
+  // buttons are children of their own (sbox, split, spinbox) append them.
+  void (*create)(Element& e) = nullptr;
   // Creates e.widget (a dialog creates its window, a control its widget).
   // Elements without a widget (boxes, timers) leave it null.
   void (*map)(Element& e) = nullptr;
@@ -108,6 +114,14 @@ struct ClassDef {
   // get_numbered returns null to fall back to the stored value.
   bool (*set_numbered)(Element& e, const char* name, const char* value) = nullptr;
   const char* (*get_numbered)(Element& e, const char* name) = nullptr;
+  // Containers whose widget gives each child a place of its own (the pages
+  // of tabs): the widget that holds the widgets of `child` and its children.
+  GtkWidget* (*client_of)(Element& e, Element& child) = nullptr;
+  // After a child was appended (and mapped, when e is) or detached.
+  void (*children_changed)(Element& e) = nullptr;
+  // A class without children whose Lua constructor's array part is values
+  // of this attribute, elements among them (a normalizer's ADDCONTROL).
+  const char* array_attribute = nullptr;
 };
 
 // What one file of controls/ gives: a class, Lua functions of iup, or both.
@@ -146,6 +160,12 @@ struct Element {
 
   template <class T>
   T& data() { return static_cast<T&>(*state); }
+  // The same, made on first use.
+  template <class T>
+  T& state_as() {
+    if (!state) state = std::make_unique<T>();
+    return data<T>();
+  }
 };
 
 // --- Classes -----------------------------------------------------------
@@ -170,6 +190,9 @@ bool append(Element& parent, Element& child);
 bool insert(Element& parent, Element* ref, Element& child, bool at_end = false);
 void detach(Element& child);
 Element* dialog_of(Element& e);
+// The widget that holds e's widget: the client of its nearest parent that
+// has one (or the page that ClassDef::client_of gives); null when none.
+GtkWidget* native_container(Element& e);
 // The element whose widget is w or holds it (a control's inner widgets,
 // such as a cell editor, belong to the control); null for other widgets.
 Element* element_of(GtkWidget* w);
@@ -190,6 +213,9 @@ bool is_callback(const ClassDef& cls, const char* lower_name);
 const char* stored(const Element& e, const char* name);
 // Stored on e or inherited from its parents.
 const char* inherited(const Element& e, const char* name);
+// Keeps e's own value of `name` at once (null erases it), for a set handler
+// that acts on the new value before set_attribute would keep it.
+void keep(Element& e, const char* name, const char* value);
 
 // Global attributes (iup.SetGlobal / iup.GetGlobal).
 void set_global(const char* name, const char* value);
@@ -227,6 +253,9 @@ bool parse_color(const char* v, GdkRGBA& c);
 // Pango descriptions lack, are reported through the flags when given.
 PangoFontDescription* parse_font(const char* font, bool* underline = nullptr,
                                  bool* strikeout = nullptr);
+// A font in the toolkit's FONT form ("Family, Bold Italic 12"; a size in
+// pixels is negative).
+std::string font_name(const PangoFontDescription* d);
 // FONT when no element sets one: DEFAULTFONT, or the desktop's font.
 const char* default_font();
 // False when e or a parent below its dialog has VISIBLE=NO.
@@ -253,9 +282,18 @@ void relayout(Element& e);
 void refresh(Element& e);
 // Redraws the widgets of e and its children (iup.Update).
 void update_widgets(Element& e);
-// A widget that lays out the children of `owner` as the toolkit does.
-GtkWidget* new_client(Element& owner);
+// A widget that lays out the children of `owner` as the toolkit does, or
+// only the child `only` (one page of tabs).
+GtkWidget* new_client(Element& owner, Element* only = nullptr);
 void place_child(Element& child, int x, int y, int w, int h);
+// For containers without a widget that pile their children up in one place
+// (zbox, radio): the natural size of the largest child, and each child
+// placed in e's area, filling it where it expands and aligned by `h` and
+// `v` elsewhere (0 at the start, 1 centred, 2 at the end).
+void stack_natural(Element& e, int& w, int& h);
+// Normalizations that waited for their controls to map (controls/normalizer.cpp).
+void normalize_pending();
+void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
 void expand_flags(Element& e, bool& h, bool& v);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
@@ -16,17 +17,25 @@ namespace {
 struct TkClient {
   GtkFixed parent;
   tk::Element* owner;
+  tk::Element* only;  // the one child laid out here, or null for all
 };
+
+// The children that a client lays out.
+std::span<tk::Element* const> laid_out_here(TkClient* c) {
+  if (c->only) return {&c->only, 1};
+  return c->owner->children;
+}
 struct TkClientClass {
   GtkFixedClass parent_class;
 };
 
 G_DEFINE_TYPE(TkClient, tk_client, GTK_TYPE_FIXED)
 
-// The natural size of the owner's content (its children stacked at 0,0).
-void content_natural(tk::Element& owner, int& w, int& h) {
+// The natural size of the client's content (its children stacked at 0,0).
+void content_natural(TkClient* client, int& w, int& h) {
   w = h = 0;
-  for (tk::Element* c : owner.children) {
+  if (client->owner->cls->is_dialog) tk::normalize_pending();
+  for (tk::Element* c : laid_out_here(client)) {
     tk::compute_natural(*c);
     w = std::max(w, c->nat_w);
     h = std::max(h, c->nat_h);
@@ -35,13 +44,13 @@ void content_natural(tk::Element& owner, int& w, int& h) {
 
 void tk_client_preferred_width(GtkWidget* widget, int* min, int* nat) {
   int w, h;
-  content_natural(*reinterpret_cast<TkClient*>(widget)->owner, w, h);
+  content_natural(reinterpret_cast<TkClient*>(widget), w, h);
   *min = *nat = w;
 }
 
 void tk_client_preferred_height(GtkWidget* widget, int* min, int* nat) {
   int w, h;
-  content_natural(*reinterpret_cast<TkClient*>(widget)->owner, w, h);
+  content_natural(reinterpret_cast<TkClient*>(widget), w, h);
   *min = *nat = h;
 }
 
@@ -61,8 +70,7 @@ void allocate_tree(tk::Element& e, const GtkAllocation& base) {
 
 void tk_client_size_allocate(GtkWidget* widget, GtkAllocation* alloc) {
   gtk_widget_set_allocation(widget, alloc);
-  tk::Element& owner = *reinterpret_cast<TkClient*>(widget)->owner;
-  for (tk::Element* c : owner.children) {
+  for (tk::Element* c : laid_out_here(reinterpret_cast<TkClient*>(widget))) {
     tk::compute_natural(*c);
     tk::place_child(*c, 0, 0, c->expand_h ? alloc->width : c->nat_w,
                     c->expand_v ? alloc->height : c->nat_h);
@@ -83,9 +91,10 @@ void tk_client_init(TkClient*) {}
 
 namespace tk {
 
-GtkWidget* new_client(Element& owner) {
+GtkWidget* new_client(Element& owner, Element* only) {
   auto* c = static_cast<TkClient*>(g_object_new(tk_client_get_type(), nullptr));
   c->owner = &owner;
+  c->only = only;
   return GTK_WIDGET(c);
 }
 
@@ -213,6 +222,21 @@ void place_child(Element& child, int x, int y, int w, int h) {
   if (child.cls->layout.arrange) child.cls->layout.arrange(child);
 }
 
+void stack_natural(Element& e, int& w, int& h) {
+  w = h = 0;
+  for (Element* c : e.children) {
+    w = std::max(w, c->nat_w);
+    h = std::max(h, c->nat_h);
+  }
+}
+
+void stack_arrange(Element& e, int h, int v) {
+  for (Element* c : e.children) {
+    const int cw = c->expand_h ? e.cur_w : c->nat_w, ch = c->expand_v ? e.cur_h : c->nat_h;
+    place_child(*c, e.x + (e.cur_w - cw) * h / 2, e.y + (e.cur_h - ch) * v / 2, cw, ch);
+  }
+}
+
 // --- Attributes every element has ----------------------------------------
 
 namespace {
@@ -294,7 +318,7 @@ const char* get_screenposition(Element& e) {
   GtkWidget* from = e.widget;
   int dx = 0, dy = 0;
   if (!from) {
-    for (Element* p = e.parent; p && !from; p = p->parent) from = p->client;
+    from = native_container(e);
     dx = e.x;
     dy = e.y;
   }

@@ -4,20 +4,17 @@
 // CMARGIN and CGAP give them in SIZE's units; the N- forms are the box's
 // own and are not inherited. On one element the character form wins over
 // the pixel form.
-#include "element.h"
+#include "boxes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <strings.h>
 #include <utility>
 
 namespace {
-
-struct Spacing {
-  int mx, my, gap;
-};
 
 // Looks for the first of the named attributes that is set: the box's own
 // non-inheritable ones first, then the inheritable ones on it or a parent.
@@ -39,22 +36,66 @@ const char* spacing_value(tk::Element& e, const char* own_c, const char* own_px,
   return nullptr;
 }
 
+}  // namespace
+
+namespace tk {
+
+void box_margin(Element& e, int& mx, int& my) {
+  bool chars;
+  const char* m = spacing_value(e, "NCMARGIN", "NMARGIN", "CMARGIN", "MARGIN", chars);
+  if (!parse_size(m, mx, my)) mx = my = 0;
+  if (!chars) return;
+  int cw, ch;
+  char_size(e, cw, ch);
+  mx = mx * cw / 4;
+  my = my * ch / 8;
+}
+
+int box_gap(Element& e, const char* name, bool vertical) {
+  const std::string n = name;
+  bool chars;
+  const char* g = spacing_value(e, ("NC" + n).c_str(), ("N" + n).c_str(), ("C" + n).c_str(), name, chars);
+  if (!g) return 0;
+  const int gap = std::max(0, std::atoi(g));
+  if (!chars) return gap;
+  int cw, ch;
+  char_size(e, cw, ch);
+  return vertical ? gap * ch / 8 : gap * cw / 4;
+}
+
+void normalize_ways(const char* how, bool& w, bool& h) {
+  w = how && (strcasecmp(how, "HORIZONTAL") == 0 || strcasecmp(how, "BOTH") == 0);
+  h = how && (strcasecmp(how, "VERTICAL") == 0 || strcasecmp(how, "BOTH") == 0);
+}
+
+void normalize_children(Element& e) {
+  bool w, h;
+  normalize_ways(get_attribute(e, "NORMALIZESIZE"), w, h);
+  int max_w = 0, max_h = 0;
+  for (Element* c : e.children) {
+    max_w = std::max(max_w, c->nat_w);
+    max_h = std::max(max_h, c->nat_h);
+  }
+  for (Element* c : e.children) {
+    if (w) c->nat_w = max_w;
+    if (h) c->nat_h = max_h;
+  }
+}
+
+}  // namespace tk
+
+namespace {
+
+struct Spacing {
+  int mx, my, gap;
+};
+
 template <bool vertical>
 Spacing spacing(tk::Element& e) {
   Spacing s{};
-  int cw, ch;
-  tk::char_size(e, cw, ch);
-  bool chars;
-  const char* m = spacing_value(e, "NCMARGIN", "NMARGIN", "CMARGIN", "MARGIN", chars);
-  if (tk::parse_size(m, s.mx, s.my) && chars) {
-    s.mx = s.mx * cw / 4;
-    s.my = s.my * ch / 8;
-  }
-  if (const char* g = spacing_value(e, "NCGAP", "NGAP", "CGAP", "GAP", chars)) {
-    s.gap = std::max(0, std::atoi(g));
-    // The gap runs along the box: a vbox's is a height.
-    if (chars) s.gap = vertical ? s.gap * ch / 8 : s.gap * cw / 4;
-  }
+  tk::box_margin(e, s.mx, s.my);
+  // The gap runs along the box: a vbox's is a height.
+  s.gap = tk::box_gap(e, "GAP", vertical);
   return s;
 }
 
@@ -63,25 +104,9 @@ bool is_fill(const tk::Element& e) { return std::strcmp(e.cls->name, "fill") == 
 int& along(tk::Element& c, bool vertical) { return vertical ? c.nat_h : c.nat_w; }
 int& across(tk::Element& c, bool vertical) { return vertical ? c.nat_w : c.nat_h; }
 
-// NORMALIZESIZE: the children's natural sizes become the largest among them.
-void normalize(tk::Element& e) {
-  const char* n = tk::get_attribute(e, "NORMALIZESIZE");
-  const bool w = n && (strcasecmp(n, "HORIZONTAL") == 0 || strcasecmp(n, "BOTH") == 0);
-  const bool h = n && (strcasecmp(n, "VERTICAL") == 0 || strcasecmp(n, "BOTH") == 0);
-  int max_w = 0, max_h = 0;
-  for (tk::Element* c : e.children) {
-    max_w = std::max(max_w, c->nat_w);
-    max_h = std::max(max_h, c->nat_h);
-  }
-  for (tk::Element* c : e.children) {
-    if (w) c->nat_w = max_w;
-    if (h) c->nat_h = max_h;
-  }
-}
-
 template <bool vertical>
 void natural(tk::Element& e, int& w, int& h) {
-  normalize(e);
+  tk::normalize_children(e);
   Spacing s = spacing<vertical>(e);
   const bool homogeneous = tk::is_yes(tk::get_attribute(e, "HOMOGENEOUS"));
   int sum = 0, largest = 0, thick = 0;

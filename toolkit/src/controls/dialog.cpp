@@ -27,18 +27,9 @@ const char* get_size(Element& e);
 
 namespace {
 
-struct Dialog : tk::State {
-  int width = -1, height = -1;  // of the client, as resize_cb last had it
-  guint resize_idle = 0;
-  ~Dialog() override {
-    if (resize_idle) g_source_remove(resize_idle);
-  }
-};
+using Dialog = tk::DialogState;
 
-Dialog& dialog(tk::Element& e) {
-  if (!e.state) e.state = std::make_unique<Dialog>();
-  return e.data<Dialog>();
-}
+Dialog& dialog(tk::Element& e) { return e.state_as<Dialog>(); }
 
 // resize_cb(width, height) of the client area, once the size has settled:
 // from the loop, not from inside GTK's layout.

@@ -2,6 +2,7 @@
 // iup.Alarm(title, text, b1 [, b2 [, b3]]) with up to three buttons of its
 // own. Both use the global PARENTDIALOG as their parent when it names a
 // dialog.
+#include "callback.h"
 #include "dialogs.h"
 #include "element.h"
 
@@ -76,6 +77,51 @@ int run_message(GtkWindow* parent, const char* title, const char* text, const ch
   const int r = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
   return r >= 1 && r <= last ? r : last;
+}
+
+namespace {
+
+struct Predefined {
+  Element* e;
+  int response = GTK_RESPONSE_NONE;
+};
+
+void on_response(GtkDialog*, int r, gpointer data) {
+  auto& p = *static_cast<Predefined*>(data);
+  if (r != GTK_RESPONSE_HELP) {
+    if (p.response != GTK_RESPONSE_NONE) return;  // answered already
+    p.response = r;
+    exit_loop();
+  } else if (alive(p.e)) {
+    call(*p.e, "help_cb");  // a CLOSE ends the loop: the dialog is cancelled
+  }
+}
+
+// Esc and the window manager's close: an answer, and the window stays
+// (destroying it is the caller's).
+gboolean on_delete(GtkWidget* dlg, GdkEvent*, gpointer data) {
+  on_response(GTK_DIALOG(dlg), GTK_RESPONSE_DELETE_EVENT, data);
+  return TRUE;
+}
+
+}  // namespace
+
+// The dialog runs in a loop of the toolkit's own (not gtk_dialog_run's), so
+// that CLOSE from its callbacks and iup.ExitLoop end it and nothing more.
+int run_predefined(Element* e, GtkDialog* dlg, int x, int y) {
+  if (e && (has_callback(*e, "help_cb") || is_yes(get_attribute(*e, "SHOWHELP"))))
+    gtk_dialog_add_button(dlg, "_Help", GTK_RESPONSE_HELP);
+  place_predefined(GTK_WINDOW(dlg), x, y);
+  Predefined p{e};
+  g_signal_connect(dlg, "response", G_CALLBACK(on_response), &p);
+  g_signal_connect(dlg, "delete-event", G_CALLBACK(on_delete), &p);
+  gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+  gtk_window_present(GTK_WINDOW(dlg));
+  main_loop();
+  g_signal_handlers_disconnect_by_data(dlg, &p);
+  gtk_widget_hide(GTK_WIDGET(dlg));
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(dlg)));
+  return p.response == GTK_RESPONSE_NONE ? GTK_RESPONSE_CANCEL : p.response;
 }
 
 void message_box(const char* title, const char* text, const char* detail, GtkMessageType type) {

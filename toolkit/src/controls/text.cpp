@@ -8,6 +8,7 @@
 #include "binding.h"
 #include "callback.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@ struct Text : tk::State {
   GtkTextBuffer* buffer = nullptr;  // the view's
   std::unique_ptr<tk::Mask> mask;
   int quiet = 0;            // the toolkit itself is changing the text
+  bool spinning = false;    // the user is at the spin's buttons, keys or wheel
   long caret = -1;          // the caret position caret_cb reported last
   bool replacing = false;   // inserting the character `action` answered
   unsigned value_sets = 0;  // a callback that set VALUE took over the edit
@@ -156,6 +158,150 @@ void on_changed(gpointer, gpointer data) {
   if (!text(e).quiet) tk::call(e, "valuechanged_cb");
 }
 
+// --- Spin --------------------------------------------------------------------
+//
+// SPIN=YES makes the one-line text a GtkSpinButton. Its buttons, Up and
+// Down and the wheel call spin_cb(value); with SPINAUTO (the default) the
+// text shows the new value, which passes no mask and calls no action,
+// and valuechanged_cb follows. A value typed into the text is what the
+// next step starts from.
+
+int spin_attr(tk::Element& e, const char* name, int def) {
+  const char* v = tk::get_attribute(e, name);
+  return v && *v ? std::atoi(v) : def;
+}
+
+void spin_range(tk::Element& e) {
+  GtkSpinButton* sb = GTK_SPIN_BUTTON(text(e).entry);
+  const int lo = spin_attr(e, "SPINMIN", 0), hi = std::max(lo, spin_attr(e, "SPINMAX", 100));
+  const int inc = spin_attr(e, "SPININC", 1);
+  ++text(e).quiet;
+  gtk_spin_button_set_range(sb, lo, hi);
+  gtk_spin_button_set_increments(sb, inc, inc * 10);
+  --text(e).quiet;
+}
+
+// A spin starts: a value typed into the text is taken first, quietly, so
+// that spin_cb sees only the step.
+void spin_starts(GtkWidget* w, tk::Element& e) {
+  Text& t = text(e);
+  ++t.quiet;
+  gtk_spin_button_update(GTK_SPIN_BUTTON(w));
+  --t.quiet;
+  t.spinning = true;
+}
+
+gboolean spin_begins(GtkWidget* w, GdkEvent* ev, gpointer data) {
+  if (ev->type == GDK_BUTTON_PRESS) {
+    // A press in the text itself is no spin (the buttons have windows of
+    // their own: the press is placed in the widget from the screen).
+    GdkRectangle area;
+    gtk_entry_get_text_area(GTK_ENTRY(w), &area);
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
+    if (!gtk_widget_get_has_window(w)) {
+      ox += a.x;
+      oy += a.y;
+    }
+    const double x = ev->button.x_root - ox, y = ev->button.y_root - oy;
+    if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) return FALSE;
+  }
+  spin_starts(w, *static_cast<tk::Element*>(data));
+  return FALSE;
+}
+
+gboolean spin_ends(GtkWidget*, GdkEvent*, gpointer data) {
+  text(*static_cast<tk::Element*>(data)).spinning = false;
+  return FALSE;
+}
+
+void on_change_value(GtkSpinButton* sb, GtkScrollType, gpointer data) {
+  spin_starts(GTK_WIDGET(sb), *static_cast<tk::Element*>(data));
+}
+
+void after_change_value(GtkSpinButton*, GtkScrollType, gpointer data) {
+  text(*static_cast<tk::Element*>(data)).spinning = false;
+}
+
+// The text that the value shows: the number, or with SPINAUTO=NO what the
+// script put there.
+gboolean on_spin_output(GtkSpinButton* sb, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  const char* automatic = tk::get_attribute(e, "SPINAUTO");
+  if (automatic && !tk::is_yes(automatic)) return TRUE;
+  Text& t = text(e);
+  ++t.quiet;
+  gtk_entry_set_text(GTK_ENTRY(sb), std::to_string(gtk_spin_button_get_value_as_int(sb)).c_str());
+  --t.quiet;
+  return TRUE;
+}
+
+// The value that the text gives: its number, or the value as it was when
+// the text holds none (a SPINAUTO=NO text the script wrote).
+gint on_spin_input(GtkSpinButton* sb, gdouble* value, gpointer) {
+  const char* s = gtk_entry_get_text(GTK_ENTRY(sb));
+  char* end = nullptr;
+  const double v = std::strtod(s, &end);
+  *value = end == s ? gtk_spin_button_get_value(sb) : v;
+  return TRUE;
+}
+
+void on_spin_changed(GtkSpinButton* sb, gpointer data) {
+  auto& e = *static_cast<tk::Element*>(data);
+  Text& t = text(e);
+  if (t.quiet || !t.spinning) return;
+  tk::call(e, "spin_cb", {gtk_spin_button_get_value_as_int(sb)});
+  // The text changed with it.
+  const char* automatic = tk::alive(&e) ? tk::get_attribute(e, "SPINAUTO") : nullptr;
+  if (automatic && tk::is_yes(automatic)) tk::call(e, "valuechanged_cb");
+}
+
+GtkWidget* new_spin(tk::Element& e) {
+  GtkWidget* w = gtk_spin_button_new_with_range(0, 100, 1);
+  // The text stays free to edit.
+  gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(w), FALSE);
+  gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(w), tk::is_yes(tk::get_attribute(e, "SPINWRAP")));
+  g_signal_connect(w, "output", G_CALLBACK(on_spin_output), &e);
+  g_signal_connect(w, "input", G_CALLBACK(on_spin_input), &e);
+  g_signal_connect(w, "value-changed", G_CALLBACK(on_spin_changed), &e);
+  g_signal_connect(w, "button-press-event", G_CALLBACK(spin_begins), &e);
+  g_signal_connect_after(w, "button-release-event", G_CALLBACK(spin_ends), &e);
+  g_signal_connect(w, "scroll-event", G_CALLBACK(spin_begins), &e);
+  g_signal_connect_after(w, "scroll-event", G_CALLBACK(spin_ends), &e);
+  g_signal_connect(w, "change-value", G_CALLBACK(on_change_value), &e);
+  g_signal_connect_after(w, "change-value", G_CALLBACK(after_change_value), &e);
+  return w;
+}
+
+bool spin_of(const tk::Element& e) { return tk::is_yes(tk::stored(e, "SPIN")) && !multiline(e); }
+
+bool set_spin_number(tk::Element& e, const char* name, const char* v) {
+  if (v && !*v) return false;
+  tk::keep(e, name, v);
+  if (text(e).entry && GTK_IS_SPIN_BUTTON(text(e).entry)) spin_range(e);
+  return false;
+}
+bool set_spinmin(tk::Element& e, const char* v) { return set_spin_number(e, "SPINMIN", v); }
+bool set_spinmax(tk::Element& e, const char* v) { return set_spin_number(e, "SPINMAX", v); }
+bool set_spininc(tk::Element& e, const char* v) { return set_spin_number(e, "SPININC", v); }
+
+bool set_spinvalue(tk::Element& e, const char* v) {
+  Text& t = text(e);
+  if (!t.entry || !GTK_IS_SPIN_BUTTON(t.entry)) return v != nullptr;
+  ++t.quiet;
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(t.entry), v ? std::atoi(v) : 0);
+  --t.quiet;
+  return false;
+}
+
+const char* get_spinvalue(tk::Element& e) {
+  Text& t = text(e);
+  if (!t.entry || !GTK_IS_SPIN_BUTTON(t.entry)) return nullptr;
+  return tk::ret_printf("%d", gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(t.entry)));
+}
+
 // --- Lines and columns ------------------------------------------------------------
 
 // Line and column (from 1) of character position pos (from 0) in s; a
@@ -218,12 +364,17 @@ void on_buffer_edit(GObject* o, GParamSpec*, gpointer data) {
 void map(tk::Element& e) {
   Text& t = text(e);
   if (!multiline(e)) {
-    t.entry = e.widget = gtk_entry_new();
+    t.entry = e.widget = spin_of(e) ? new_spin(e) : gtk_entry_new();
     // Room for five characters, as the toolkit's natural size.
     gtk_entry_set_width_chars(GTK_ENTRY(t.entry), 5);
     g_signal_connect(t.entry, "insert-text", G_CALLBACK(on_entry_insert), &e);
     g_signal_connect(t.entry, "delete-text", G_CALLBACK(on_entry_delete), &e);
     g_signal_connect(t.entry, "changed", G_CALLBACK(on_changed), &e);
+    if (spin_of(e)) {
+      spin_range(e);
+      set_spinvalue(e, tk::stored(e, "SPINVALUE"));
+      on_spin_output(GTK_SPIN_BUTTON(t.entry), &e);
+    }
     g_signal_connect(t.entry, "notify::cursor-position", G_CALLBACK(on_entry_caret), &e);
     return;
   }
@@ -255,6 +406,7 @@ void unmap(tk::Element& e) {
   Text& t = text(e);
   if (!t.entry && !t.buffer) return;
   e.attrs["VALUE"] = current(t);
+  if (const char* v = t.entry && GTK_IS_SPIN_BUTTON(t.entry) ? get_spinvalue(e) : nullptr) e.attrs["SPINVALUE"] = v;
   g_signal_handlers_disconnect_by_data(t.entry ? G_OBJECT(t.entry) : G_OBJECT(t.buffer), &e);
   t.entry = t.view = nullptr;
   t.buffer = nullptr;
@@ -283,7 +435,7 @@ bool set_readonly(tk::Element& e, const char* v) {
   return true;
 }
 
-// Creation only: later values are ignored.
+// Creation only: later values are ignored (MULTILINE, SPIN and the like).
 bool set_multiline(tk::Element& e, const char*) { return !e.is_mapped; }
 const char* get_multiline(tk::Element& e) { return multiline(e) ? "YES" : "NO"; }
 
@@ -340,8 +492,16 @@ const tk::AttrDef attributes[] = {
     {"MASKFLOAT", nullptr, set_maskfloat, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_WRITEONLY},
     {"MASKCASEI", "NO", set_maskcasei, nullptr, tk::ATTR_NOT_MAPPED},
     {"MASKNOEMPTY", "NO", set_masknoempty, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPIN", "NO", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINVALUE", "0", set_spinvalue, get_spinvalue, tk::ATTR_NOT_MAPPED},
+    {"SPINMIN", "0", set_spinmin, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINMAX", "100", set_spinmax, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPININC", "1", set_spininc, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINWRAP", "NO", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINAUTO", "YES", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINALIGN", "RIGHT", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
 };
-const char* const callbacks[] = {"action", "valuechanged_cb", "caret_cb"};
+const char* const callbacks[] = {"action", "valuechanged_cb", "caret_cb", "spin_cb"};
 
 const tk::ClassDef text_class{
     .name = "text",

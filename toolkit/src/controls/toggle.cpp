@@ -1,17 +1,25 @@
 // toggle: a check box with a title, or with IMAGE (before it maps) a button
 // that stays pressed, showing IMPRESS (when set) while it is on and
-// IMINACTIVE when inactive. VALUE is "ON" or "OFF" ("TOGGLE" inverts it);
-// a click runs action(state) with 1 or 0, then valuechanged_cb. Setting
-// VALUE runs neither.
+// IMINACTIVE when inactive; inside a radio, one of its radio buttons.
+// VALUE is "ON" or "OFF" ("TOGGLE" inverts it); a click runs action(state)
+// with 1 or 0, then valuechanged_cb (in a radio, for the toggle that goes
+// off too). Setting VALUE runs neither.
 #include "callback.h"
 #include "element.h"
 #include "image.h"
+#include "radio.h"
 
 #include <strings.h>
 
 namespace {
 
-bool has_image(const tk::Element& e) { return e.widget && !GTK_IS_CHECK_BUTTON(e.widget); }
+// The toolkit itself is changing toggles (a radio's other toggles change
+// with the one set).
+int quiet = 0;
+
+bool has_image(const tk::Element& e) {
+  return e.widget && GTK_IS_IMAGE(gtk_bin_get_child(GTK_BIN(e.widget)));
+}
 
 // An image toggle shows the image for its state: on (pressed), inactive or neither.
 void show_image(tk::Element& e) {
@@ -30,21 +38,32 @@ void on_toggled(GtkToggleButton* b, gpointer data) {
   const bool on = gtk_toggle_button_get_active(b);
   e.attrs["VALUE"] = on ? "ON" : "OFF";
   show_image(e);
+  if (quiet) return;
   tk::call(e, "action", {on ? 1 : 0});
   if (tk::alive(&e)) tk::call(e, "valuechanged_cb");
 }
 
 void map(tk::Element& e) {
-  if (tk::stored(e, "IMAGE")) {
-    e.widget = gtk_toggle_button_new();
+  const bool image = tk::stored(e, "IMAGE");
+  if (tk::Element* radio = tk::radio_of(e)) {
+    GtkWidget* member = tk::radio_member(*radio, e);
+    GtkRadioButton* group = member ? GTK_RADIO_BUTTON(member) : nullptr;
+    e.widget = image ? gtk_radio_button_new_from_widget(group) : gtk_radio_button_new_with_label_from_widget(group, "");
+    if (image) gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(e.widget), FALSE);
+  } else {
+    e.widget = image ? gtk_toggle_button_new() : gtk_check_button_new_with_label("");
+  }
+  if (image) {
     gtk_container_add(GTK_CONTAINER(e.widget), tk::new_image_widget());
     gtk_widget_show_all(e.widget);
     g_signal_connect(e.widget, "state-flags-changed", G_CALLBACK(on_state), &e);
-  } else {
-    e.widget = gtk_check_button_new_with_label("");
   }
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(e.widget), tk::is_yes(tk::stored(e, "VALUE")));
   g_signal_connect(e.widget, "toggled", G_CALLBACK(on_toggled), &e);
+  ++quiet;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(e.widget), tk::is_yes(tk::stored(e, "VALUE")));
+  --quiet;
+  // The first radio button of a group is on by itself.
+  e.attrs["VALUE"] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(e.widget)) ? "ON" : "OFF";
 }
 
 // An image toggle shows no title.
@@ -61,16 +80,24 @@ bool set_value(tk::Element& e, const char* v) {
   e.attrs["VALUE"] = on ? "ON" : "OFF";
   if (!e.widget) return false;
   GtkToggleButton* b = GTK_TOGGLE_BUTTON(e.widget);
-  g_signal_handlers_block_by_func(b, reinterpret_cast<gpointer>(on_toggled), &e);
+  ++quiet;
   gtk_toggle_button_set_active(b, on);
-  g_signal_handlers_unblock_by_func(b, reinterpret_cast<gpointer>(on_toggled), &e);
+  --quiet;
+  // A radio's toggle that is on stays on until another one is.
+  e.attrs["VALUE"] = gtk_toggle_button_get_active(b) ? "ON" : "OFF";
   show_image(e);
   return false;
+}
+
+const char* get_radio(tk::Element& e) {
+  if (!e.is_mapped) return nullptr;
+  return tk::radio_of(e) ? "YES" : "NO";
 }
 
 const tk::AttrDef attributes[] = {
     {"TITLE", nullptr, set_title, nullptr, tk::ATTR_DEFAULT},
     {"VALUE", "OFF", set_value, nullptr, tk::ATTR_NOT_MAPPED},
+    {"RADIO", nullptr, nullptr, get_radio, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"IMAGE", nullptr, tk::set_image_attribute<tk::IMAGE, show_image>, nullptr, tk::ATTR_DEFAULT},
     {"IMINACTIVE", nullptr, tk::set_image_attribute<tk::IMINACTIVE, show_image>, nullptr, tk::ATTR_DEFAULT},
     {"IMPRESS", nullptr, tk::set_image_attribute<tk::IMPRESS, show_image>, nullptr, tk::ATTR_DEFAULT},
