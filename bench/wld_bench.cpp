@@ -1,18 +1,28 @@
-// Benchmarks of the native functions on two synthetic files, made once per
-// run in a temporary folder (under TMPDIR; on a tmpfs the disk stays out of
-// the figures): a small one and a large one of a few hundred MiB and some
-// millions of fragments. bytes_per_second counts the file's
-// bytes, items_per_second its fragments (for WriteFlag: calls).
+// Benchmarks of the native functions on synthetic files made once per run
+// in a temporary folder (under TMPDIR; on a tmpfs the disk stays out of the
+// figures): a small one, a large one of at least 512 MiB and, for the peak
+// memory only, a huge one of at least 2 GiB.
 //
-// The peak memory of one CopyTextureSet call on the large file is measured
-// in a fresh process (this program started again), so that the files and
-// tables of the benchmarks do not count.
+// Each function is timed beside the floor of its job (bench/floors.h), in
+// the same iterations, one right after the other: the counter "ratio" is
+// the function's time over the floor's, "floor_ms" the floor's time.
+// GetTextureSets' floor is one streaming pass through the file; LoadWLD's
+// the pass plus plain Lua building as many nine-field tables as the file
+// has materials; CopyTextureSet's a streaming copy (the pass, then the
+// kernel copying the file into a new one, synced and renamed over it).
+// bytes_per_second counts the file's bytes, items_per_second its fragments
+// (for WriteFlag: calls).
+//
+// The peak resident memory of one call is measured in a fresh process
+// (this program started again), so that the files and tables of the other
+// benchmarks do not count.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,50 +32,101 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "bench/floors.h"
 #include "bench/synthetic_wld.h"
+#include "host/lua_heap.h"
 #include "ostrel/natives.h"
 #include "quenby/texture_sets.h"
 #include "tests/support/program.h"
 
 namespace {
 
-enum class Size { kSmall, kLarge };
+namespace fs = std::filesystem;
 
+enum class Size { kSmall, kLarge, kHuge };
+
+// Texture sets in each file: about 3.2 KiB of file each.
+constexpr uint32_t kSets[] = {50, 168000, 670000};
+constexpr const char* kNames[] = {"small", "large", "huge"};
+
+// A synthetic file on disk; what the benchmarks need to know of it.
 struct BenchFile {
-  wld_bench::SyntheticWld wld;
-  std::string name;
+  std::string path;
+  uint64_t bytes = 0;
+  uint32_t fragments = 0;
+  uint32_t materials = 0;
+  std::string code, prefix;
+  int high_id = 0;
+  uint32_t first_flag_offset = 0;
 };
 
-const std::filesystem::path& Folder() {
+const fs::path& Folder() {
   static const wld_test::TempDir dir;
   return dir.path();
 }
 
-// The file of that size, made on first use; benchmarks that change a file
-// work on a copy of their own (Path).
+// The file of that size, made on first use and never changed; benchmarks
+// that change a file work on copies (FreshCopy).
 const BenchFile& File(Size size) {
-  static std::unique_ptr<BenchFile> files[2];
-  std::unique_ptr<BenchFile>& file = files[size == Size::kSmall ? 0 : 1];
+  static std::unique_ptr<BenchFile> files[3];
+  std::unique_ptr<BenchFile>& file = files[static_cast<int>(size)];
   if (file == nullptr) {
+    const wld_bench::SyntheticWld wld = wld_bench::MakeSyntheticWld(kSets[static_cast<int>(size)]);
     file = std::make_unique<BenchFile>();
-    file->wld = wld_bench::MakeSyntheticWld(size == Size::kSmall ? 50 : 100000);
-    file->name = size == Size::kSmall ? "small" : "large";
-    wld_test::WriteFile(Folder() / (file->name + ".wld"), file->wld.bytes);
+    file->path = (Folder() / (std::string(kNames[static_cast<int>(size)]) + ".wld")).string();
+    wld_test::WriteFile(file->path, wld.bytes);
+    file->bytes = wld.bytes.size();
+    file->fragments = wld.fragments;
+    file->materials = wld.materials;
+    file->code = wld.code;
+    file->prefix = wld.prefix;
+    file->high_id = wld.high_id;
+    file->first_flag_offset = wld.first_flag_offset;
   }
   return *file;
 }
 
-std::string Path(const BenchFile& file, const char* use) {
-  return (Folder() / (file.name + "-" + use + ".wld")).string();
+// A copy of the file under a name of its own, made file to file.
+std::string FreshCopy(const BenchFile& file, const char* use) {
+  const std::string path = file.path.substr(0, file.path.size() - 4) + "-" + use + ".wld";
+  fs::copy_file(file.path, path, fs::copy_options::overwrite_existing);
+  return path;
 }
 
 void ReportFile(benchmark::State& state, const BenchFile& file) {
   const int64_t iterations = static_cast<int64_t>(state.iterations());
-  state.SetBytesProcessed(iterations * static_cast<int64_t>(file.wld.bytes.size()));
-  state.SetItemsProcessed(iterations * file.wld.fragments);
-  state.counters["file_MiB"] = static_cast<double>(file.wld.bytes.size()) / (1 << 20);
-  state.counters["fragments"] = file.wld.fragments;
+  state.SetBytesProcessed(iterations * static_cast<int64_t>(file.bytes));
+  state.SetItemsProcessed(iterations * file.fragments);
+  state.counters["file_MiB"] = static_cast<double>(file.bytes) / (1 << 20);
+  state.counters["fragments"] = file.fragments;
 }
+
+// The state a host makes: on the interpreter's own heap.
+class HostLua {
+ public:
+  HostLua() : L_(NewLuaState(heap_)) { luaL_openlibs(L_); }
+  ~HostLua() { lua_close(L_); }
+  HostLua(const HostLua&) = delete;
+  HostLua& operator=(const HostLua&) = delete;
+  lua_State* get() const { return L_; }
+
+ private:
+  LuaHeap heap_;
+  lua_State* L_;
+};
+
+// A state of the stock interpreter, for the floors written in Lua.
+class PlainLua {
+ public:
+  PlainLua() : L_(luaL_newstate()) { luaL_openlibs(L_); }
+  ~PlainLua() { lua_close(L_); }
+  PlainLua(const PlainLua&) = delete;
+  PlainLua& operator=(const PlainLua&) = delete;
+  lua_State* get() const { return L_; }
+
+ private:
+  lua_State* L_;
+};
 
 // Pushes the function and its path; what else it takes is pushed after.
 void PushCall(lua_State* L, lua_CFunction function, const std::string& path) {
@@ -74,86 +135,144 @@ void PushCall(lua_State* L, lua_CFunction function, const std::string& path) {
 }
 
 // CopyTextureSet's arguments after the path: the code and a high id table.
-void PushCopyArguments(lua_State* L, const wld_bench::SyntheticWld& wld) {
-  lua_pushstring(L, wld.code.c_str());
+void PushCopyArguments(lua_State* L, const std::string& code, const std::string& prefix, int high_id) {
+  lua_pushstring(L, code.c_str());
   lua_createtable(L, 0, 1);
-  lua_pushinteger(L, wld.high_id);
-  lua_setfield(L, -2, wld.prefix.c_str());
+  lua_pushinteger(L, high_id);
+  lua_setfield(L, -2, prefix.c_str());
 }
 
-// Runs the pushed call; false, with the benchmark stopped, when it raised.
+// Runs the pushed call, dropping its results; false, with the benchmark
+// stopped, when it raised.
 bool Run(benchmark::State& state, lua_State* L, int arguments) {
-  if (lua_pcall(L, arguments, 0, 0) == 0) return true;
-  state.SkipWithError(lua_tostring(L, -1));
+  const bool ran = lua_pcall(L, arguments, 0, 0) == 0;
+  if (!ran) state.SkipWithError(lua_tostring(L, -1));
   lua_settop(L, 0);
-  return false;
+  return ran;
 }
 
-struct LuaCloser {
-  void operator()(lua_State* L) const { lua_close(L); }
-};
-using Lua = std::unique_ptr<lua_State, LuaCloser>;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Times floor() and then call() in every iteration; the benchmark's time
+// is the call's. prepare() runs first, untimed, and gives false to stop.
+template <typename Prepare, typename Floor, typename Call>
+void AgainstFloor(benchmark::State& state, Prepare prepare, Floor floor, Call call) {
+  double floor_seconds = 0, call_seconds = 0;
+  for (auto _ : state) {
+    if (!prepare()) break;
+    const Clock::time_point start = Clock::now();
+    if (!floor()) {
+      state.SkipWithError("the floor failed");
+      break;
+    }
+    const Clock::time_point floor_done = Clock::now();
+    if (!call()) break;
+    const Clock::time_point done = Clock::now();
+    floor_seconds += Seconds(floor_done - start);
+    call_seconds += Seconds(done - floor_done);
+    state.SetIterationTime(Seconds(done - floor_done));
+  }
+  if (floor_seconds > 0) {
+    state.counters["floor_ms"] = floor_seconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = call_seconds / floor_seconds;
+  }
+}
 
 void BM_GetTextureSets(benchmark::State& state, Size size) {
   const BenchFile& file = File(size);
-  const std::string path = Path(file, "list");
-  wld_test::WriteFile(path, file.wld.bytes);
-  const Lua lua(luaL_newstate());
-  for (auto _ : state) {
-    PushCall(lua.get(), GetTextureSets, path);
-    if (!Run(state, lua.get(), 1)) break;
-  }
+  const HostLua lua;
+  AgainstFloor(
+      state, [] { return true; }, [&] { return wld_bench::StreamingPass(file.path) == int64_t(file.bytes); },
+      [&] {
+        PushCall(lua.get(), GetTextureSets, file.path);
+        return Run(state, lua.get(), 1);
+      });
   ReportFile(state, file);
 }
 
-void BM_LoadWLD(benchmark::State& state, Size size) {
+// Cold: a fresh state for each call, as for its floor, so that the
+// listing's tables take memory that the process has not used before (a
+// program's first listing). Warm: one state for all calls, the tables of
+// the one before collected first, untimed (a program listing again).
+void BM_LoadWLD(benchmark::State& state, Size size, bool warm) {
   const BenchFile& file = File(size);
-  const std::string path = Path(file, "list");
-  wld_test::WriteFile(path, file.wld.bytes);
-  const Lua lua(luaL_newstate());
-  for (auto _ : state) {
-    PushCall(lua.get(), LoadWLD, path);
-    if (!Run(state, lua.get(), 1)) break;
-  }
+  std::unique_ptr<HostLua> lua;
+  std::unique_ptr<PlainLua> plain;
+  AgainstFloor(
+      state,
+      [&] {
+        if (warm && lua != nullptr) {
+          lua_gc(lua->get(), LUA_GCCOLLECT, 0);
+          lua_gc(plain->get(), LUA_GCCOLLECT, 0);
+          return true;
+        }
+        lua.reset();
+        plain.reset();
+        lua = std::make_unique<HostLua>();
+        plain = std::make_unique<PlainLua>();
+        wld_bench::MakeNames(plain->get(), static_cast<int>(file.materials));
+        return true;
+      },
+      [&] {
+        return wld_bench::StreamingPass(file.path) == int64_t(file.bytes) &&
+               wld_bench::BuildNineFieldTables(plain->get(), static_cast<int>(file.materials));
+      },
+      [&] {
+        PushCall(lua->get(), LoadWLD, file.path);
+        return Run(state, lua->get(), 1);
+      });
   ReportFile(state, file);
-  state.counters["materials"] = file.wld.materials;
+  state.counters["materials"] = file.materials;
 }
 
 // Each call copies the sets of the first set's code into a fresh copy of
-// the file, and the write (to a temporary file, synced and renamed) counts.
+// the file, as its floor copies another fresh copy; the write (to a new
+// file, synced and renamed over the old) counts.
 void BM_CopyTextureSet(benchmark::State& state, Size size) {
   const BenchFile& file = File(size);
-  const std::string path = Path(file, "copy");
-  const Lua lua(luaL_newstate());
-  for (auto _ : state) {
-    state.PauseTiming();
-    wld_test::WriteFile(path, file.wld.bytes);
-    state.ResumeTiming();
-    PushCall(lua.get(), CopyTextureSet, path);
-    PushCopyArguments(lua.get(), file.wld);
-    if (!Run(state, lua.get(), 3)) break;
-  }
+  const HostLua lua;
+  std::string path, floor_path;
+  AgainstFloor(
+      state,
+      [&] {
+        path = FreshCopy(file, "copy");
+        floor_path = FreshCopy(file, "floor");
+        return true;
+      },
+      [&] { return wld_bench::StreamingCopy(floor_path, floor_path); },
+      [&] {
+        PushCall(lua.get(), CopyTextureSet, path);
+        PushCopyArguments(lua.get(), file.code, file.prefix, file.high_id);
+        return Run(state, lua.get(), 3);
+      });
+  fs::remove(path);
+  fs::remove(floor_path);
   ReportFile(state, file);
 }
 
 void BM_WriteFlag(benchmark::State& state, Size size) {
   const BenchFile& file = File(size);
-  const std::string path = Path(file, "patch");
-  wld_test::WriteFile(path, file.wld.bytes);
-  const Lua lua(luaL_newstate());
+  const std::string path = FreshCopy(file, "patch");
+  const HostLua lua;
   lua_State* L = lua.get();
   lua_createtable(L, 0, 1);  // the frag data table, at index 1
-  lua_pushinteger(L, file.wld.first_flag_offset);
+  lua_pushinteger(L, file.first_flag_offset);
   lua_setfield(L, 1, "offset");
   lua_Integer value = 0;
   for (auto _ : state) {
     PushCall(L, WriteFlag, path);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, ++value & 0x7FFFFFFF);
-    if (!Run(state, L, 3)) break;
+    if (lua_pcall(L, 3, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(L, -1));
+      break;
+    }
   }
+  fs::remove(path);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["file_MiB"] = static_cast<double>(file.wld.bytes.size()) / (1 << 20);
+  state.counters["file_MiB"] = static_cast<double>(file.bytes) / (1 << 20);
 }
 
 constexpr char kPeakRssChild[] = "--peak-rss-child";
@@ -172,18 +291,24 @@ long PeakRssKib() {
   return kib;
 }
 
-// The child's side: one CopyTextureSet call; prints its peak resident set
-// before and after the call, in KiB.
-int PeakRssChild(const char* path, const char* code, const char* prefix, const char* high_id) {
-  const Lua lua(luaL_newstate());
+// The child's side: one call of the function named, in a state as the
+// host makes it; prints its peak resident set before and after the call,
+// in KiB.
+int PeakRssChild(const char* function, const char* path, const char* code, const char* prefix, const char* high_id) {
+  const HostLua lua;
   lua_State* L = lua.get();
-  PushCall(L, CopyTextureSet, path);
-  lua_pushstring(L, code);
-  lua_createtable(L, 0, 1);
-  lua_pushinteger(L, std::atoi(high_id));
-  lua_setfield(L, -2, prefix);
+  int arguments = 1;
+  if (std::strcmp(function, "GetTextureSets") == 0) {
+    PushCall(L, GetTextureSets, path);
+  } else if (std::strcmp(function, "LoadWLD") == 0) {
+    PushCall(L, LoadWLD, path);
+  } else {
+    PushCall(L, CopyTextureSet, path);
+    PushCopyArguments(L, code, prefix, std::atoi(high_id));
+    arguments = 3;
+  }
   const long before = PeakRssKib();
-  const int status = lua_pcall(L, 3, 0, 0);
+  const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
   const long after = PeakRssKib();
   if (status != 0) {
     std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
@@ -193,27 +318,27 @@ int PeakRssChild(const char* path, const char* code, const char* prefix, const c
   return 0;
 }
 
-// Peak resident set of one CopyTextureSet call, in a fresh process, as
-// multiples of the file's size: the whole process at its peak, and what
-// the call added to what the process held before it.
-void BM_CopyTextureSetPeakRss(benchmark::State& state, Size size) {
+// Peak resident set of one call, in a fresh process: the whole process at
+// its peak in MiB and as a share of the file's size, and what the call
+// added to what the process held before it.
+void BM_PeakRss(benchmark::State& state, const char* function, Size size) {
   const BenchFile& file = File(size);
-  const std::string path = Path(file, "rss");
+  const bool copies = std::strcmp(function, "CopyTextureSet") == 0;
   for (auto _ : state) {
-    wld_test::WriteFile(path, file.wld.bytes);
+    const std::string path = copies ? FreshCopy(file, "rss") : file.path;
     int out[2];
     if (pipe(out) != 0) {
       state.SkipWithError("pipe failed");
       break;
     }
-    const std::string high_id = std::to_string(file.wld.high_id);
+    const std::string high_id = std::to_string(file.high_id);
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl("/proc/self/exe", "wld_bench", kPeakRssChild, path.c_str(), file.wld.code.c_str(),
-            file.wld.prefix.c_str(), high_id.c_str(), static_cast<char*>(nullptr));
+      execl("/proc/self/exe", "wld_bench", kPeakRssChild, function, path.c_str(), file.code.c_str(),
+            file.prefix.c_str(), high_id.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -227,37 +352,51 @@ void BM_CopyTextureSetPeakRss(benchmark::State& state, Size size) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (copies) fs::remove(path);
     long before_kib = 0, after_kib = 0;
     if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         std::sscanf(text.c_str(), "%ld %ld", &before_kib, &after_kib) != 2 || before_kib < 0) {
       state.SkipWithError("the measuring process failed");
       break;
     }
-    const double file_bytes = static_cast<double>(file.wld.bytes.size());
+    const double file_bytes = static_cast<double>(file.bytes);
     state.counters["peak_rss_MiB"] = static_cast<double>(after_kib) / 1024;
     state.counters["peak_rss_per_file"] = static_cast<double>(after_kib) * 1024 / file_bytes;
     state.counters["call_rss_per_file"] = static_cast<double>(after_kib - before_kib) * 1024 / file_bytes;
   }
-  state.counters["file_MiB"] = static_cast<double>(file.wld.bytes.size()) / (1 << 20);
+  state.counters["file_MiB"] = static_cast<double>(file.bytes) / (1 << 20);
 }
 
-BENCHMARK_CAPTURE(BM_GetTextureSets, small, Size::kSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_GetTextureSets, large, Size::kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LoadWLD, small, Size::kSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LoadWLD, large, Size::kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CopyTextureSet, small, Size::kSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CopyTextureSet, large, Size::kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WriteFlag, small, Size::kSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WriteFlag, large, Size::kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CopyTextureSetPeakRss, large, Size::kLarge)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+#define AGAINST_FLOOR(function, size, unit) \
+  BENCHMARK_CAPTURE(function, size, Size::k##size)->Unit(benchmark::unit)->UseManualTime()
+
+AGAINST_FLOOR(BM_GetTextureSets, Small, kMicrosecond);
+AGAINST_FLOOR(BM_GetTextureSets, Large, kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadWLD, Small_cold, Size::kSmall, false)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_LoadWLD, Large_cold, Size::kLarge, false)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_LoadWLD, Large_warm, Size::kLarge, true)->Unit(benchmark::kMillisecond)->UseManualTime();
+AGAINST_FLOOR(BM_CopyTextureSet, Small, kMicrosecond);
+AGAINST_FLOOR(BM_CopyTextureSet, Large, kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteFlag, Small, Size::kSmall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WriteFlag, Large, Size::kLarge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#define PEAK_RSS(function, size) \
+  BENCHMARK_CAPTURE(BM_PeakRss, function##_##size, #function, Size::k##size) \
+      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+
+PEAK_RSS(GetTextureSets, Large);
+PEAK_RSS(LoadWLD, Large);
+PEAK_RSS(CopyTextureSet, Large);
+PEAK_RSS(GetTextureSets, Huge);
+PEAK_RSS(LoadWLD, Huge);
+PEAK_RSS(CopyTextureSet, Huge);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], kPeakRssChild) == 0) return PeakRssChild(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 7 && std::strcmp(argv[1], kPeakRssChild) == 0) {
+    return PeakRssChild(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

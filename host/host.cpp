@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/lua_heap.h"
 #include "iup.h"
 
 namespace {
@@ -16,7 +17,8 @@ const char* ErrorText(lua_State* L) {
 }  // namespace
 
 int RunHost(std::span<const NativeFunction> globals, bool print_before) {
-  lua_State* L = luaL_newstate();
+  LuaHeap heap;  // outlives the state
+  lua_State* L = NewLuaState(heap);
   if (L == nullptr) {
     std::printf("Error: Could not load interpreter.\n");
     return 1;

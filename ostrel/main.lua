@@ -29,6 +29,8 @@ end
 
 local function file_name(p) return p:match("([^/]*)$") end
 
+local working = false  -- a native call is running (see busy)
+
 -- A path as a desktop shows it: the home folder as "~".
 local home = os.getenv("HOME")
 local function shown_path(p)
@@ -71,6 +73,7 @@ local columns = {
   {"pair_u", 60, "ARIGHT", field("pair_u", tostring)},
   {"pair_f", 85, "ARIGHT", field("pair_f", number)},
 }
+local OFFSET = 2
 local BINARY = 4  -- the one column that is edited
 
 -- Controls --------------------------------------------------------------------
@@ -91,6 +94,10 @@ local matrix = iup.matrix{
   -- 32 binary digits: the mask refuses a 33rd and anything but 0 and 1.
   ["MASK*:" .. BINARY] = string.rep("[01]", 32),
 }
+-- The offset column takes any 32-bit offset, "0xFFFFFFFF", in the
+-- matrix's font, with the room a cell leaves around its text.
+local matrix_char_width = tonumber(tostring(matrix.charsize):match("^(%d+)x")) or 8
+columns[OFFSET][2] = math.max(columns[OFFSET][2], #"0xFFFFFFFF" * matrix_char_width + 16)
 for c, column in ipairs(columns) do
   matrix["RASTERWIDTH" .. c] = column[2]
   matrix["ALIGNMENT" .. c] = column[3]
@@ -114,6 +121,25 @@ function matrix:enteritem_cb(l) mark(l) end
 local function focus_line()
   local l = tonumber((matrix.focuscell or ""):match("^(%d+):"))
   return l and rows[l] and l or nil
+end
+
+-- Calls fn(...) (a native function) under pcall and gives pcall's results.
+-- For as long as it runs, the window shows a busy cursor and `doing` on
+-- the status line; both are put back afterwards, whether it raised or not.
+-- The loop does not run meanwhile, so both are shown first (iup.Flush);
+-- an action that comes in then finds `working` set and does nothing.
+local function pack(...) return {n = select("#", ...), ...} end
+local function busy(doing, fn, ...)
+  local shown, cursor = status.title, dlg.cursor
+  working = true
+  status.title = doing
+  dlg.cursor = "BUSY"
+  iup.Flush()
+  local results = pack(pcall(fn, ...))
+  dlg.cursor = cursor
+  status.title = shown
+  working = false
+  return unpack(results, 1, results.n)
 end
 
 -- Shows the listing, keeping the focus on line `line` when it is there.
@@ -142,7 +168,7 @@ end
 -- is shown; the file shown that can no longer be listed is emptied, so
 -- that nothing writes through its old offsets.
 local function list_file(file, what, line)
-  local ok, listed = pcall(LoadWLD, file)
+  local ok, listed = busy("Listing…", LoadWLD, file)
   if not ok then
     if file == path then
       rows = {}
@@ -198,7 +224,7 @@ local CHANGED = "the file has changed since it was listed"
 local function write_flag(l, writer, argument)
   local row = fresh_row(l)
   if not row then return nil end
-  local ok, result = pcall(writer, path, row, argument)
+  local ok, result = busy("Writing…", writer, path, row, argument)
   if not ok and reason(result) == CHANGED then
     -- Changed by another program right after the listing above.
     if list_file(path, "Could not list", l) then file_changed() end
@@ -218,6 +244,7 @@ end
 
 -- Writes the 32 digits typed into line l's binary cell.
 local function write_bits(l, digits)
+  if working then return end
   local row, value = write_flag(l, WriteEditedBinary, digits)
   if not row then return end
   -- The writers leave the table alone; the value written is the new flag.
@@ -228,7 +255,7 @@ end
 
 local function write_default()
   local l = focus_line()
-  if not path or not l or not write_flag(l, WriteFlag) then return end
+  if working or not path or not l or not write_flag(l, WriteFlag) then return end
   -- WriteFlag gives nothing back: the new listing shows what it wrote.
   if list_file(path, "Could not list", l) and rows[l] then written(rows[l]) end
 end
@@ -268,6 +295,7 @@ end
 local last_directory = "."  -- where the program was started, at first
 
 local function open_file()
+  if working then return end
   local fd = iup.filedlg{dialogtype = "OPEN", title = "Open WLD file", parentdialog = dlg,
                          extfilter = "WLD files (*.wld)|*.wld;*.WLD|All files|*|",
                          directory = last_directory}
@@ -282,7 +310,7 @@ local function open_file()
 end
 
 local function reload()
-  if not path then return end
+  if working or not path then return end
   if list_file(path, "Could not list", focus_line()) then
     status.title = string.format("Listed again: %d materials.", #rows)
   end
@@ -324,4 +352,24 @@ dlg.K_F5 = shortcut(reload)
 dlg.K_cQ = function() return iup.CLOSE end
 
 dlg:show()
+
+-- The smallest size at which nothing overlaps: as tall as the window is
+-- shown at first (its rows do not shrink), and as wide as its widest row
+-- needs, with room for the longest status line of its own beside the
+-- button; the matrix scrolls. In pixels, from the sizes that the controls
+-- were given.
+local function pixels(size)
+  local w, h = tostring(size):match("^(%d+)x(%d+)$")
+  return tonumber(w) or 0, tonumber(h) or 0
+end
+local char_width = pixels(dlg.charsize)
+local _, shown_height = pixels(dlg.rastersize)
+local open_width = pixels(open_button.rastersize)
+local reload_width = pixels(reload_button.rastersize)
+local default_width = pixels(default_button.rastersize)
+local margins, gap = 2 * 10, 8
+dlg.minsize = string.format("%dx%d", margins + math.max(open_width + gap + reload_width + gap + 30 * char_width,
+                                                        55 * char_width + gap + default_width),
+                            shown_height)
+
 iup.MainLoop()

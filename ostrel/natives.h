@@ -18,12 +18,6 @@ inline constexpr char kUnnamedMaterial[] = "<Unnamed>";
 // file order.
 int LoadWLD(lua_State* L);
 
-// Pushes the list of image's frag data tables. Gives false when the file
-// lies outside what can be listed (fragments past its end, a name outside
-// the string table); the stack then holds a partial list. Only Lua's memory
-// error can be raised in here.
-bool PushMaterialList(lua_State* L, const wld::WldImage& image);
-
 // WriteFlag(path, frag [, value]): writes value, by default 0x80000017, at
 // frag's "offset".
 int WriteFlag(lua_State* L);

@@ -1,7 +1,9 @@
 // CopyTextureSet(path, code, highIds): copies every texture set
 // that carries code under the next free texture id and rewrites the file
 // with the WLD rewrite, holding the file locked from the read to the end
-// of the write, so that no other writer's change falls in between.
+// of the write, so that no other writer's change falls in between. The
+// file is read in one walk; what is copied is kept from it in memory, the
+// rest goes from file to file when the file is written.
 //
 // A Lua error unwinds with longjmp and skips every C++ destructor, so the
 // work is done by CopySets, which holds the file, the image and the rewrite
@@ -57,58 +59,89 @@ struct CopyOutcome {
   wld::RewriteError rewrite = wld::RewriteError::kNone;
 };
 
-// The walk's state and the copies it makes. The file is walked twice: first
-// to survey it (whether a set carries the code, the highest texture id of
-// the code's model), then, once the new id is known, to copy.
+// The walk's state and the copies it makes. The file is walked once: the
+// walk surveys it (whether a set carries the code, the highest texture id
+// of the code's model) and keeps, byte for byte, every fragment that is to
+// be copied; once the new id is known, the copies are made from those.
 class SetCopier {
  public:
-  SetCopier(const wld::WldImage& image, const char* code) : image_(&image) { std::memcpy(code_, code, 5); }
+  SetCopier(wld::WldRewrite& rewrite, const char* code) : rewrite_(&rewrite) { std::memcpy(code_, code, 5); }
 
   // What the survey found: whether any set carries the code, and the
   // highest texture id among the file's codes of its model, read as the
   // listing reads them.
   bool matched() const { return matched_; }
   std::optional<int32_t> highest_id() const { return highest_id_; }
+  // kNone, or why a fragment to be copied could not be kept.
+  wld::RewriteError failure() const { return failure_; }
 
-  // Turns from surveying to copying, into rewrite (which now holds the
-  // image), under the new texture id.
-  void StartCopying(wld::WldRewrite& rewrite, const char digits[2]) {
-    rewrite_ = &rewrite;
-    image_ = &rewrite.image;
-    std::memcpy(digits_, digits, 2);
-    in_set_ = false;
+  // How many of the fragment's bytes Visit reads: all of those it may copy
+  // (a bitmap name while no set is open, the fragments of an open set), the
+  // name_ref of another bitmap name, the head of everything else.
+  size_t Wanted(const wld::WldFragment& fragment) const {
+    const uint32_t type = fragment.fragment_type;
+    const size_t whole = wld::kFragmentHeadSize + size_t{fragment.fragment_size};
+    if (type == wld::kBitmapNameFragment) return in_set_ ? wld::fragment_at::name_ref + 4 : whole;
+    const bool copied =
+        type == wld::kTextureFragment || type == wld::kTextureReferenceFragment || type == wld::kMaterialFragment;
+    return in_set_ && copied ? whole : 0;
   }
 
-  // One fragment of the walk: its state's handling, then, when copying,
-  // kept. False when a name that must be read does not lie within the
-  // string table.
+  // One fragment of the walk: its state's handling, then kept. False when
+  // a name that must be read does not lie within the string table.
   bool Visit(const wld::WldFragment& fragment) {
     const uint32_t type = fragment.fragment_type;
-    const bool copying = rewrite_ != nullptr;
-    if (!copying && type == wld::kBitmapNameFragment) NoteTextureId(fragment);
+    if (type == wld::kBitmapNameFragment) NoteTextureId(fragment);
     if (!in_set_) {
       if (type == wld::kBitmapNameFragment) {
         const uint8_t* name = nullptr;
         if (!NameOf(fragment, name)) return false;
         if (Matches(name)) {
           matched_ = true;
-          if (copying) CopyBitmapName(fragment, name);
+          Note(fragment);
           in_set_ = true;
         }
       }
     } else if (type == wld::kTextureFragment || type == wld::kMaterialFragment) {
       const uint8_t* name = nullptr;  // none when the body holds no name_ref
       if (Holds(fragment, wld::fragment_at::name_ref, 4) && !NameOf(fragment, name)) return false;
-      if (copying) {
-        CopyNamed(fragment, name,
-                  type == wld::kTextureFragment ? wld::texture_at::bitmap_ref : wld::material_at::material_ref);
-      }
+      Note(fragment);
       if (type == wld::kMaterialFragment) in_set_ = false;
     } else if (type == wld::kTextureReferenceFragment) {
-      if (copying) CopyTextureReference(fragment);
+      Note(fragment);
     }
-    if (copying) wld::KeepWldFragment(*rewrite_, fragment.head);
+    wld::KeepWldFragment(*rewrite_, fragment);
     return true;
+  }
+
+  // Adds the copies of the fragments noted, in file order, under the new
+  // texture id.
+  void MakeCopies(const char digits[2]) {
+    std::memcpy(digits_, digits, 2);
+    for (uint32_t at = 0; at < sources_.length;) {
+      const uint8_t* head = sources_.block + at;
+      const wld::WldFragment fragment{head, 0, wld::ReadU32Le(head + wld::fragment_at::fragment_size),
+                                      wld::ReadU32Le(head + wld::fragment_at::fragment_type)};
+      // The walk has checked every name that is read here; a texture or
+      // material whose body holds no name_ref has none.
+      const uint8_t* name = nullptr;
+      switch (fragment.fragment_type) {
+        case wld::kTextureReferenceFragment:
+          CopyTextureReference(fragment);
+          break;
+        case wld::kBitmapNameFragment:
+          NameOf(fragment, name);
+          CopyBitmapName(fragment, name);
+          break;
+        default:
+          if (Holds(fragment, wld::fragment_at::name_ref, 4)) NameOf(fragment, name);
+          CopyNamed(fragment, name,
+                    fragment.fragment_type == wld::kTextureFragment ? wld::texture_at::bitmap_ref
+                                                                    : wld::material_at::material_ref);
+          break;
+      }
+      at += wld::kFragmentHeadSize + fragment.fragment_size;
+    }
   }
 
  private:
@@ -122,7 +155,8 @@ class SetCopier {
   // holds no name_ref or the name does not end within the table.
   bool NameOf(const wld::WldFragment& fragment, const uint8_t*& name) const {
     if (!Holds(fragment, wld::fragment_at::name_ref, 4)) return false;
-    const char* text = wld::FragmentName(*image_, wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref));
+    const char* text =
+        wld::FragmentName(rewrite_->image, wld::ReadI32Le(fragment.head + wld::fragment_at::name_ref));
     name = reinterpret_cast<const uint8_t*>(text);
     return text != nullptr;
   }
@@ -136,6 +170,17 @@ class SetCopier {
     const TextureSetCode found = MakeTextureSetCode(reinterpret_cast<const char*>(name));
     if (found.prefix_length != 3 || std::memcmp(found.text, code_, 3) != 0) return;
     if (!highest_id_ || *highest_id_ < found.texture_id) highest_id_ = found.texture_id;
+  }
+
+  // Keeps a fragment to be copied, whole (the walk has read all of it).
+  void Note(const wld::WldFragment& fragment) {
+    if (failure_ != wld::RewriteError::kNone) return;
+    const uint64_t whole = uint64_t{wld::kFragmentHeadSize} + fragment.fragment_size;
+    if ((sources_.block == nullptr && !wld::MakeByteBuffer(sources_, kSourcesStartCapacity)) ||
+        !wld::AppendBytes(sources_, fragment.head, whole)) {
+      failure_ = sources_.length + whole >= wld::kByteBufferCapacityLimit ? wld::RewriteError::kTooLarge
+                                                                         : wld::RewriteError::kOutOfMemory;
+    }
   }
 
   // Characters 0, 1, 2, 5 and 6 against code's five. The code holds no NUL,
@@ -222,13 +267,16 @@ class SetCopier {
     AddCopy(fragment, body);
   }
 
-  const wld::WldImage* image_;
-  wld::WldRewrite* rewrite_ = nullptr;  // null while surveying
+  static constexpr uint32_t kSourcesStartCapacity = 4096;
+
+  wld::WldRewrite* rewrite_;
   uint8_t code_[5];
   char digits_[2] = {};
   bool in_set_ = false;
   bool matched_ = false;
   std::optional<int32_t> highest_id_;
+  wld::ByteBuffer sources_;  // the fragments to be copied, back to back
+  wld::RewriteError failure_ = wld::RewriteError::kNone;
 };
 
 // Opens the file for the copy, locked: for writing, alone; or, when it may
@@ -240,11 +288,12 @@ wld::WldError OpenForCopy(const char* path, wld::LockedFile& file) {
   return wld::OpenWldFile(path, wld::LockKind::kShared, file);
 }
 
-// Loads the file, surveys it, looks up the entry (LookUpHighId is on the
-// stack, above highIds' own slot 3), copies the sets and writes the file.
-// Holds the locked file, the image and the rewrite; all are released when
-// it returns (the file last, once the new bytes are in place). On
-// kLookupFailed the lookup's error is on top of the stack.
+// Loads the file, walks it (surveying it and keeping what is to be copied),
+// looks up the entry (LookUpHighId is on the stack, above highIds' own
+// slot 3), makes the copies and writes the file. Holds the locked file, the
+// image and the rewrite; all are released when it returns (the file last,
+// once the new bytes are in place). On kLookupFailed the lookup's error is
+// on top of the stack.
 CopyOutcome CopySets(lua_State* L, const char* path, const char* code) {
   wld::LockedFile file;
   wld::WldError load = OpenForCopy(path, file);
@@ -255,10 +304,19 @@ CopyOutcome CopySets(lua_State* L, const char* path, const char* code) {
   // The rewrite keeps the table's last 2 bytes behind the new names.
   if (wld::StringTableSize(image) < 2) return {CopyOutcome::kNotWld};
 
-  SetCopier copier(image, code);
-  auto visit = [&copier](const wld::WldFragment& fragment) { return copier.Visit(fragment); };
+  wld::WldRewrite rewrite;
+  wld::RewriteError error = wld::BeginWldRewrite(std::move(image), rewrite);
+  if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
+  SetCopier copier(rewrite, code);
   // A file outside the limits is refused here, before anything is written.
-  if (!wld::WalkFragments(image, visit)) return {CopyOutcome::kNotWld};
+  load = wld::WalkFragments(
+      rewrite.image, [&copier](const wld::WldFragment& fragment) { return copier.Wanted(fragment); },
+      [&copier](const wld::WldFragment& fragment) { return copier.Visit(fragment); });
+  if (load == wld::WldError::kNotWld) return {CopyOutcome::kNotWld};
+  if (load != wld::WldError::kNone) return {CopyOutcome::kLoadFailed, load};
+  if (copier.failure() != wld::RewriteError::kNone) {
+    return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, copier.failure()};
+  }
   if (!copier.matched()) return {CopyOutcome::kNoSet};
 
   HighIdLookup lookup{code};
@@ -269,12 +327,7 @@ CopyOutcome CopySets(lua_State* L, const char* path, const char* code) {
   if (id.kind == NewTextureId::kTooHigh) return {CopyOutcome::kIdTooHigh};
   if (id.kind == NewTextureId::kTooLow) return {CopyOutcome::kIdTooLow};
 
-  wld::WldRewrite rewrite;
-  wld::RewriteError error = wld::BeginWldRewrite(std::move(image), rewrite);
-  if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
-  copier.StartCopying(rewrite, id.digits);
-  // The survey walked the same bytes: this walk goes to the end.
-  if (!wld::WalkFragments(rewrite.image, visit)) return {CopyOutcome::kNotWld};
+  copier.MakeCopies(id.digits);
   error = wld::FinishWldRewrite(rewrite, path, file);
   if (error != wld::RewriteError::kNone) return {CopyOutcome::kRewriteFailed, wld::WldError::kNone, error};
   return {CopyOutcome::kCopied};

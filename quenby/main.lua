@@ -29,6 +29,8 @@ end
 
 local function file_name(p) return p:match("([^/]*)$") end
 
+local working = false  -- a native call is running (see busy)
+
 -- A path as a desktop shows it: the home folder as "~".
 local home = os.getenv("HOME")
 local function shown_path(p)
@@ -48,6 +50,25 @@ local open_button = iup.button{title = "Open..."}
 local copy_button = iup.button{title = "Copy set", active = "NO"}
 local copy_item = iup.item{title = "&Copy selected set\tCtrl+D", active = "NO"}
 local reload_item = iup.item{title = "&Reload\tF5", active = "NO"}
+
+-- Calls fn(...) (a native function) under pcall and gives pcall's results.
+-- For as long as it runs, the window shows a busy cursor and `doing` on
+-- the status line; both are put back afterwards, whether it raised or not.
+-- The loop does not run meanwhile, so both are shown first (iup.Flush);
+-- an action that comes in then finds `working` set and does nothing.
+local function pack(...) return {n = select("#", ...), ...} end
+local function busy(doing, fn, ...)
+  local shown, cursor = status.title, dlg.cursor
+  working = true
+  status.title = doing
+  dlg.cursor = "BUSY"
+  iup.Flush()
+  local results = pack(pcall(fn, ...))
+  dlg.cursor = cursor
+  status.title = shown
+  working = false
+  return unpack(results, 1, results.n)
+end
 
 local function two_digits(id)
   return id and string.format("%02d", id) or "?"
@@ -75,7 +96,7 @@ end
 -- error is shown and false returned. When the file shown can no longer be
 -- listed its old listing is dropped, so that nothing acts on it.
 local function list_file(file, what, selected)
-  local ok, ids, found = pcall(GetTextureSets, file)
+  local ok, ids, found = busy("Listing…", GetTextureSets, file)
   if not ok then
     if file == path then
       codes, high_ids = {}, {}
@@ -100,6 +121,7 @@ end
 local last_directory = "."  -- where the program was started, at first
 
 local function open_file()
+  if working then return end
   local fd = iup.filedlg{dialogtype = "OPEN", title = "Open WLD file", parentdialog = dlg,
                          extfilter = "WLD files (*.wld)|*.wld;*.WLD|All files|*|",
                          directory = last_directory}
@@ -114,7 +136,7 @@ local function open_file()
 end
 
 local function reload()
-  if not path then return end
+  if working or not path then return end
   if list_file(path, "Could not list", selected_code()) then
     status.title = string.format("Listed again: %d texture sets.", #codes)
   end
@@ -122,7 +144,7 @@ end
 
 local function copy_set()
   local code = selected_code()
-  if not path or not code then return end
+  if working or not path or not code then return end
   -- The file as it is now, not as it was when it was shown.
   if not list_file(path, "Could not list", code) then return end
   if selected_code() ~= code then
@@ -131,7 +153,7 @@ local function copy_set()
   end
   local prefix = code:sub(1, 3)
   local new_code = prefix .. string.format("%02d", (tonumber(high_ids[prefix]) or 0) + 1)
-  local ok, err = pcall(CopyTextureSet, path, code, high_ids)
+  local ok, err = busy("Copying…", CopyTextureSet, path, code, high_ids)
   if not ok then
     show_error("Copy failed", "Could not copy " .. code .. " in " .. shown_path(path), err)
     return
@@ -181,4 +203,22 @@ dlg.K_F5 = shortcut(reload)
 dlg.K_cQ = function() return iup.CLOSE end
 
 dlg:show()
+
+-- The smallest size at which nothing overlaps: as tall as the window is
+-- shown at first (its rows do not shrink), and as wide as its widest row
+-- needs, with room for the longest status line of its own beside the
+-- button. In pixels, from the sizes that the controls were given.
+local function pixels(size)
+  local w, h = tostring(size):match("^(%d+)x(%d+)$")
+  return tonumber(w) or 0, tonumber(h) or 0
+end
+local char_width = pixels(dlg.charsize)
+local _, shown_height = pixels(dlg.rastersize)
+local open_width = pixels(open_button.rastersize)
+local copy_width = pixels(copy_button.rastersize)
+local margins, gap = 2 * 10, 8
+dlg.minsize = string.format("%dx%d",
+                            margins + math.max(open_width + gap + 30 * char_width, 52 * char_width + gap + copy_width),
+                            shown_height)
+
 iup.MainLoop()

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // atoi over the at most two characters of a texture id, with the C locale's
 // blanks: the program's locale is the toolkit's, and must not change a code.
 int32_t ReadTextureId(const char* s) {
@@ -33,10 +32,17 @@ uint64_t CodeKey(const TextureSetCode& code) {
 // What a listing holds; it lives outside the protected call in which Lua
 // builds the tables, so a Lua error there never skips its destructor.
 struct Listing {
+  wld::LockedFile file;
   wld::WldImage image;
   std::unordered_set<uint64_t> listed;
-  bool within_limits = true;
+  wld::WldError walked = wld::WldError::kNone;
 };
+
+// Of a bitmap-name fragment the listing reads its head and name_ref, of
+// every other fragment its head only.
+size_t ReadOfFragment(const wld::WldFragment& fragment) {
+  return fragment.fragment_type == wld::kBitmapNameFragment ? wld::fragment_at::name_ref + 4 : 0;
+}
 
 // Runs under lua_pcall with the Listing as its argument and gives the high
 // id table and the code list. Only Lua's allocation can fail in here; a file
@@ -50,7 +56,7 @@ int PushTextureSets(lua_State* L) {
   lua_Integer listed = 0;
   bool out_of_memory = false;
 
-  listing.within_limits = wld::WalkFragments(listing.image, [&](const wld::WldFragment& fragment) {
+  listing.walked = wld::WalkFragments(listing.image, ReadOfFragment, [&](const wld::WldFragment& fragment) {
     if (fragment.fragment_type != wld::kBitmapNameFragment) return true;
     if (!wld::BodyHolds(fragment, 4)) return false;  // only name_ref is read
     const char* name =

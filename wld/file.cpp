@@ -10,6 +10,8 @@
 #include <chrono>
 #include <utility>
 
+#include "wld/large_block.h"
+
 // glibc has the field but not yet its name.
 #ifndef sigev_notify_thread_id
 #define sigev_notify_thread_id _sigev_un._tid
@@ -54,6 +56,44 @@ bool WriteAt(int fd, const uint8_t* bytes, size_t n, off_t offset) {
     offset += wrote;
   }
   return true;
+}
+
+namespace {
+
+// The errors with which copy_file_range refuses a pair of files that plain
+// reads and writes can still copy: other file systems, or none that copies.
+bool CopyRefused(int error) { return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+bool CopyThroughBuffer(int from, off_t from_offset, int to, off_t to_offset, uint64_t n) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  LargeBlock chunk;
+  if (n != 0 && !chunk.Allocate(kChunk)) return false;
+  while (n != 0) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(n, kChunk));
+    if (!ReadAt(from, chunk.data(), part, from_offset) || !WriteAt(to, chunk.data(), part, to_offset)) return false;
+    from_offset += static_cast<off_t>(part);
+    to_offset += static_cast<off_t>(part);
+    n -= part;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyRange(int from, off_t from_offset, int to, off_t to_offset, uint64_t n) {
+  while (kernel_copies && n != 0) {
+    const ssize_t copied = copy_file_range(from, &from_offset, to, &to_offset,
+                                           static_cast<size_t>(std::min<uint64_t>(n, kLargestTransfer)), 0);
+    if (copied > 0) {
+      n -= static_cast<uint64_t>(copied);
+      continue;
+    }
+    if (copied == 0) return false;  // `from` ended first
+    if (errno == EINTR) continue;
+    if (!CopyRefused(errno)) return false;
+    break;
+  }
+  return CopyThroughBuffer(from, from_offset, to, to_offset, n);
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,18 @@ bool ReadAt(int fd, uint8_t* bytes, size_t n, off_t offset);
 // first write that fails (errno tells why); bytes before it may be written.
 bool WriteAt(int fd, const uint8_t* bytes, size_t n, off_t offset);
 
+// Copies the n bytes at from_offset of the file `from` to to_offset of the
+// file `to`. The kernel moves them from file to file (copy_file_range)
+// where the file systems allow it; where it refuses, they go through a
+// buffer of 1 MiB. False when a read or write fails, or when `from` ends
+// before the n bytes (it was cut meanwhile); bytes before that may be
+// written.
+bool CopyRange(int from, off_t from_offset, int to, off_t to_offset, uint64_t n);
+
+// Whether CopyRange may ask the kernel to copy; tests clear it to take the
+// road through the buffer.
+inline bool kernel_copies = true;
+
 enum class LockKind {
   kShared,     // a reader: opened for reading; other readers may hold it too
   kExclusive,  // a writer: opened for reading and writing, held alone

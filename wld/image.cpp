@@ -1,7 +1,7 @@
 #include "wld/image.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "wld/file.h"
@@ -44,46 +44,54 @@ WldError OpenWldFile(const char* path, LockKind kind, LockedFile& file) {
   return WldError::kBusy;
 }
 
-WldError ReadWldImage(const char* path, WldImage& image) {
-  LockedFile file;
-  const WldError opened = OpenWldFile(path, LockKind::kShared, file);
-  return opened != WldError::kNone ? opened : ReadWldImage(file, image);
-}
-
 WldError ReadWldImage(const LockedFile& file, WldImage& image) {
   // Only a regular file is ever opened, and its length is the one found
   // once it was locked.
-  const size_t size = static_cast<size_t>(file.info().st_size);
+  const uint64_t size = static_cast<uint64_t>(file.info().st_size);
   uint8_t header[kHeaderSize] = {};
   if (size >= kHeaderSize && !ReadAt(file.fd(), header, kHeaderSize, 0)) return WldError::kCannotOpen;
   const WldError checked = CheckWldHeader(header, size);
   if (checked != WldError::kNone) return checked;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
-  if (block == nullptr) return WldError::kCannotOpen;
-  std::memcpy(block.get(), header, kHeaderSize);
-  if (!ReadAt(file.fd(), block.get() + kHeaderSize, size - kHeaderSize, kHeaderSize)) return WldError::kCannotOpen;
-  return OpenWldImage(std::move(block), size, image);
-}
+  WriteU32Le(header + header_at::version, ReadU32Le(header + header_at::version) & ~uint32_t{1});
+  const uint32_t table_size = ReadU32Le(header + header_at::string_table_size);
 
-WldError OpenWldImage(std::unique_ptr<uint8_t[]> block, size_t size, WldImage& image) {
-  uint8_t* const bytes = block.get();
-  const WldError checked = CheckWldHeader(bytes, size);
-  if (checked != WldError::kNone) return checked;
-  WriteU32Le(bytes + header_at::version, ReadU32Le(bytes + header_at::version) & ~uint32_t{1});
-  const uint32_t table_size = ReadU32Le(bytes + header_at::string_table_size);
-
-  uint8_t* const table = bytes + kHeaderSize;
+  WldImage loaded;
+  std::memcpy(loaded.header, header, kHeaderSize);
+  if (!loaded.table.Allocate(table_size)) return WldError::kCannotOpen;
+  uint8_t* const table = loaded.table.data();
+  if (!ReadAt(file.fd(), table, table_size, kHeaderSize)) return WldError::kCannotOpen;
   ScrambleBytes(table, table_size);
   uint32_t names_end = table_size;
   while (names_end > 0 && table[names_end - 1] != 0) --names_end;
 
-  image.header = bytes;
-  image.string_table = table;
-  image.first_fragment = table + table_size;
-  image.block = std::move(block);
-  image.size = size;
-  image.names_end = names_end;
+  loaded.string_table = table;
+  loaded.first_fragment = kHeaderSize + uint64_t{table_size};
+  loaded.size = size;
+  loaded.names_end = names_end;
+  loaded.fd = file.fd();
+  if (!loaded.window.Allocate(static_cast<size_t>(std::min<uint64_t>(kReadWindow, size - loaded.first_fragment)))) {
+    return WldError::kCannotOpen;
+  }
+  image = std::move(loaded);
   return WldError::kNone;
+}
+
+const uint8_t* ReadFileBytes(WldImage& image, uint64_t position, size_t n) {
+  if (n > image.window.size()) {
+    // A fragment asked for whole that is larger than the window: a block
+    // of its own, kept for the next one (it only grows).
+    if (image.large_fragment.size() < n && !image.large_fragment.Allocate(n)) return nullptr;
+    return ReadAt(image.fd, image.large_fragment.data(), n, static_cast<off_t>(position))
+               ? image.large_fragment.data()
+               : nullptr;
+  }
+  // The window, filled anew from position on with as much as it takes.
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(image.window.size(), image.size - position));
+  image.window_start = position;
+  image.window_length = 0;
+  if (!ReadAt(image.fd, image.window.data(), length, static_cast<off_t>(position))) return nullptr;
+  image.window_length = length;
+  return image.window.data();
 }
 
 }  // namespace wld

@@ -1,38 +1,53 @@
-// A WLD file read whole into one block, checked and with its string table
-// unscrambled; the fragment walk and name lookup over it. Nothing here
-// touches Lua: failures come back as a WldError for the caller to raise once
-// it has released what it holds.
+// A WLD file opened for reading: its header, checked, and its string table,
+// unscrambled, in memory; its fragments read from the file as the one walk
+// passes them, through a small window that is reused from one to the next,
+// so that no image of the whole file is ever made. Nothing here touches
+// Lua: failures come back as a WldError for the caller to raise once it has
+// released what it holds.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "wld/endian.h"
 #include "wld/file.h"
 #include "wld/format.h"
+#include "wld/large_block.h"
 
 namespace wld {
 
 enum class WldError {
   kNone,
-  kCannotOpen,  // the path does not open as a regular file, or cannot be read whole
+  kCannotOpen,  // the path does not open as a regular file, or a read fails or comes back short
   kNotWld,      // wrong magic or version, or the bytes do not hold what the file claims
   kBusy,        // another program kept the file locked (see OpenLockedFile)
 };
 
-// The loaded file. The views point into block, which holds the file byte for
-// byte except that bit 0 of the version word is cleared and the string table
-// is unscrambled. Moving an image keeps its views valid.
+// The window through which fragments are read: 1 MiB, or the file's
+// fragments when they are fewer bytes.
+inline constexpr size_t kReadWindow = size_t{1} << 20;
+
+// The loaded file. The file itself stays the caller's: it keeps it open
+// (and locked) for as long as the fragments are walked. Moving an image
+// keeps its views valid.
 struct WldImage {
-  uint8_t* header = nullptr;          // the 28-byte header, at the block's first byte
-  uint8_t* string_table = nullptr;    // block + 28, plain
-  uint8_t* first_fragment = nullptr;  // block + 28 + string_table_size
-  std::unique_ptr<uint8_t[]> block;
-  size_t size = 0;  // bytes in block: the file's length
+  uint8_t header[kHeaderSize] = {};  // as in the file, but bit 0 of the version cleared
+  LargeBlock table;                  // the string table, plain
+  uint8_t* string_table = nullptr;   // table's first byte (null for an empty table)
+  uint64_t first_fragment = 0;       // file position of the first fragment: 28 + string_table_size
+  uint64_t size = 0;                 // the file's length, as found once it was locked
   // One past the table's last NUL: a name that starts below it ends inside
   // the table. Kept so that each name is checked without scanning it.
   uint32_t names_end = 0;
+  int fd = -1;  // the file the fragments are read from
+  // The window holds the file's bytes from window_start on, window_length
+  // of them; a fragment asked for whole that does not fit in it is read
+  // into large_fragment.
+  LargeBlock window;
+  uint64_t window_start = 0;
+  size_t window_length = 0;
+  LargeBlock large_fragment;
 };
 
 inline uint32_t FragmentCount(const WldImage& image) {
@@ -52,27 +67,34 @@ WldError CheckWldHeader(const uint8_t* header, uint64_t file_size);
 // OpenLockedFile, its failures worded as a reader's.
 WldError OpenWldFile(const char* path, LockKind kind, LockedFile& file);
 
-// Reads the file at path whole under a shared lock (so that no writer is
-// half-way through it), closed before its bytes are looked at; see below.
-WldError ReadWldImage(const char* path, WldImage& image);
-
-// Reads the open file whole: its header first, which is checked before
-// anything else is allocated or read, so that a file that is no WLD file
-// is refused at once whatever its length; then the rest into one block,
-// checked with OpenWldImage. On failure image is left empty and nothing
-// stays allocated.
+// Reads the open file's header, which is checked before anything else is
+// allocated or read, so that a file that is no WLD file is refused at once
+// whatever its length; then its string table, unscrambled. The file's
+// length is the one found when it was locked. On failure nothing stays
+// allocated. The image reads the file's fragments from file as long as it
+// lives, so the caller keeps file open meanwhile.
 WldError ReadWldImage(const LockedFile& file, WldImage& image);
 
-// Checks a file's bytes, already in memory, and turns them into an image:
-// the header must pass CheckWldHeader (its version's bit 0 is cleared in
-// place). Fragments are checked as they are walked, names as they are
-// looked up.
-WldError OpenWldImage(std::unique_ptr<uint8_t[]> block, size_t size, WldImage& image);
+// The n bytes of the file at position (which the caller knows lie within
+// it), or null when they cannot be read (a read that fails or comes back
+// short: the file was cut meanwhile) or there is no memory for them. They
+// stay valid until the next call.
+const uint8_t* ReadFileBytes(WldImage& image, uint64_t position, size_t n);
 
-// One fragment as the walk meets it; it lies wholly within the image.
+inline const uint8_t* FileBytes(WldImage& image, uint64_t position, size_t n) {
+  const uint64_t from = position - image.window_start;
+  if (position >= image.window_start && from <= image.window_length && n <= image.window_length - from) {
+    return image.window.data() + from;
+  }
+  return ReadFileBytes(image, position, n);
+}
+
+// One fragment as the walk meets it; it lies wholly within the file.
 struct WldFragment {
-  const uint8_t* head;     // its first byte, the fragment_size word
-  size_t position;         // of head, from the file's first byte
+  // Its first bytes, from the fragment_size word on: the 8 of the head and
+  // as many more as the walk was asked for.
+  const uint8_t* head;
+  uint64_t position;       // of head, from the file's first byte
   uint32_t fragment_size;  // bytes of body after the 8-byte head
   uint32_t fragment_type;
 };
@@ -85,25 +107,35 @@ inline bool BodyHolds(const WldFragment& fragment, uint32_t body_bytes) {
 
 // Visits the fragment_count fragments in file order, each starting
 // 8 + fragment_size bytes after the one before, whatever its type. This is
-// where the framing is checked: the walk stops and gives false at the first
-// fragment that does not lie wholly within the image, or as soon as visit
-// (bool(const WldFragment&)) gives false. True when every fragment was visited.
-template <typename Visit>
-bool WalkFragments(const WldImage& image, Visit&& visit) {
-  const uint8_t* const block = image.block.get();
-  const uint8_t* const end = block + image.size;
-  const uint8_t* p = image.first_fragment;
+// where the framing is checked: the walk stops at the first fragment that
+// does not lie wholly within the file (kNotWld), at a read that fails or
+// comes back short (kCannotOpen), or as soon as visit
+// (bool(const WldFragment&)) gives false (kNotWld). For each fragment,
+// want (size_t(const WldFragment&), seeing its head only) tells how many of
+// its bytes from the head on visit reads; they are read before it is
+// visited, at most the whole fragment. Only those bytes are read: the
+// bodies of the others are passed over. kNone when every fragment was
+// visited.
+template <typename Want, typename Visit>
+WldError WalkFragments(WldImage& image, Want&& want, Visit&& visit) {
+  uint64_t p = image.first_fragment;
   for (uint32_t left = FragmentCount(image); left != 0; --left) {
-    const size_t room = static_cast<size_t>(end - p);
-    if (room < kFragmentHeadSize) return false;
-    const uint32_t fragment_size = ReadU32Le(p + fragment_at::fragment_size);
-    if (room - kFragmentHeadSize < fragment_size) return false;
-    const WldFragment fragment{p, static_cast<size_t>(p - block), fragment_size,
-                               ReadU32Le(p + fragment_at::fragment_type)};
-    if (!visit(fragment)) return false;
-    p += kFragmentHeadSize + fragment_size;
+    if (image.size - p < kFragmentHeadSize) return WldError::kNotWld;
+    const uint8_t* head = FileBytes(image, p, kFragmentHeadSize);
+    if (head == nullptr) return WldError::kCannotOpen;
+    const uint32_t fragment_size = ReadU32Le(head + fragment_at::fragment_size);
+    if (image.size - p - kFragmentHeadSize < fragment_size) return WldError::kNotWld;
+    WldFragment fragment{head, p, fragment_size, ReadU32Le(head + fragment_at::fragment_type)};
+    const uint64_t whole = uint64_t{kFragmentHeadSize} + fragment_size;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(want(fragment), whole));
+    if (wanted > kFragmentHeadSize) {
+      fragment.head = FileBytes(image, p, wanted);
+      if (fragment.head == nullptr) return WldError::kCannotOpen;
+    }
+    if (!visit(fragment)) return WldError::kNotWld;
+    p += whole;
   }
-  return true;
+  return WldError::kNone;
 }
 
 // The NUL-terminated name that name_ref (minus its offset in the table)

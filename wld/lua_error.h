@@ -34,27 +34,29 @@ inline void CheckPathHasNoNul(lua_State* L, int arg, const char* path, size_t pa
 
 namespace detail {
 
-// Holds the listing (the image and whatever else Listing keeps) while
-// `push`, already on the stack, builds the results under lua_pcall, and has
-// released it when it returns. push finds the Listing as its light userdata
-// argument and clears within_limits when the file holds less than it says.
+// Holds the listing (the locked file, its image and whatever else Listing
+// keeps) while `push`, already on the stack, builds the results under
+// lua_pcall, and has released it when it returns. push finds the Listing
+// as its light userdata argument, walks its image, and leaves in `walked`
+// how the walk ended.
 template <typename Listing>
 WldError LoadAndPush(lua_State* L, const char* path, int results, int& lua_status) {
   Listing listing;
-  const WldError error = ReadWldImage(path, listing.image);
+  WldError error = OpenWldFile(path, LockKind::kShared, listing.file);
+  if (error == WldError::kNone) error = ReadWldImage(listing.file, listing.image);
   if (error != WldError::kNone) return error;
   lua_pushlightuserdata(L, &listing);
   lua_status = lua_pcall(L, 1, results, 0);
-  if (lua_status == 0 && !listing.within_limits) return WldError::kNotWld;
-  return WldError::kNone;
+  return lua_status == 0 ? listing.walked : WldError::kNone;
 }
 
 }  // namespace detail
 
 // The body of a native function that lists a WLD file: argument 1 is the
-// path; the file is read whole, push gives `results` values from it, and a
-// failure is raised against argument 1 with the program's own texts, or
-// Lua's own error (memory) passed on, after everything was released.
+// path; the file is opened under a shared lock, push gives `results` values
+// from its one walk, and a failure is raised against argument 1 with the
+// program's own texts, or Lua's own error (memory) passed on, after
+// everything was released.
 template <typename Listing>
 int ListWldFile(lua_State* L, lua_CFunction push, int results, const WldTexts& texts) {
   size_t path_length = 0;

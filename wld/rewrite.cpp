@@ -90,14 +90,22 @@ size_t TotalLength(std::span<const ByteRun> runs) {
 }
 
 // Writes bytes [begin, end) of the concatenated runs at the same offsets of
-// the file.
-bool WriteRange(int fd, std::span<const ByteRun> runs, size_t begin, size_t end) {
+// the file fd; runs of the original file are copied from the file source,
+// which holds them at their places.
+bool WriteRange(int fd, std::span<const ByteRun> runs, size_t begin, size_t end, int source) {
   size_t run_start = 0;
   for (const ByteRun& run : runs) {
     const size_t run_end = run_start + run.length;
     const size_t from = std::max(begin, run_start);
     const size_t to = std::min(end, run_end);
-    if (from < to && !WriteAt(fd, run.bytes + (from - run_start), to - from, static_cast<off_t>(from))) return false;
+    if (from < to) {
+      const bool written =
+          run.bytes != nullptr
+              ? WriteAt(fd, run.bytes + (from - run_start), to - from, static_cast<off_t>(from))
+              : CopyRange(source, static_cast<off_t>(run.at + (from - run_start)), fd, static_cast<off_t>(from),
+                          to - from);
+      if (!written) return false;
+    }
     run_start = run_end;
   }
   return true;
@@ -161,9 +169,10 @@ bool NameUnnamedFile(int fd, const char* name) {
 
 enum class Outcome { kDone, kFailed, kUseInPlace, kNoUnnamedFile };
 
-// Makes the new file fd what the original was, then holds the runs, synced.
-// kUseInPlace when it cannot be given the original's owner and group.
-Outcome FillNewFile(int fd, const struct stat& original, std::span<const ByteRun> runs, size_t total) {
+// Makes the new file fd what the original was, then holds the runs (those
+// of the original copied from source), synced. kUseInPlace when it cannot
+// be given the original's owner and group.
+Outcome FillNewFile(int fd, const struct stat& original, std::span<const ByteRun> runs, size_t total, int source) {
   // The same owner and group (which only root can usually give), then the
   // same permission bits (after the owner, since changing it clears set-id
   // bits).
@@ -175,7 +184,7 @@ Outcome FillNewFile(int fd, const struct stat& original, std::span<const ByteRun
     if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) return Outcome::kUseInPlace;
   }
   if (fchmod(fd, original.st_mode & 07777) != 0) return Outcome::kFailed;
-  if (!WriteRange(fd, runs, 0, total) || fsync(fd) != 0) return Outcome::kFailed;
+  if (!WriteRange(fd, runs, 0, total, source) || fsync(fd) != 0) return Outcome::kFailed;
   return Outcome::kDone;
 }
 
@@ -195,13 +204,13 @@ Outcome RenameOver(const char* name, const char* target, const char* folder) {
 // The road of an unnamed new file, named ".<base>.new" only for the
 // rename. kNoUnnamedFile when the file system has no unnamed files or one
 // cannot be given a name, for the road of a named one to take over.
-Outcome WriteThroughUnnamedFile(const char* target, const Place& place, const struct stat& original,
+Outcome WriteThroughUnnamedFile(const char* target, const Place& place, const LockedFile& file,
                                 std::span<const ByteRun> runs, size_t total) {
   char name[kPathRoom];
   if (!unnamed_new_files || !NameIn(name, place.folder, ".", place.base, ".new")) return Outcome::kNoUnnamedFile;
   const int fd = MakeUnnamedFile(place.folder);
   if (fd < 0) return Outcome::kNoUnnamedFile;
-  Outcome outcome = FillNewFile(fd, original, runs, total);
+  Outcome outcome = FillNewFile(fd, file.info(), runs, total, file.fd());
   if (outcome == Outcome::kDone) {
     // Under the lock no other writer uses the name: one that is there was
     // left by a process that ended between the link and the rename.
@@ -216,13 +225,13 @@ Outcome WriteThroughUnnamedFile(const char* target, const Place& place, const st
 // The road of a hidden temporary file "<folder>/.<base>.XXXXXX", for file
 // systems without unnamed files. kUseInPlace when the original cannot be
 // replaced by a new file as it is; no temporary file is left behind then.
-Outcome WriteThroughTemporaryFile(const char* target, const Place& place, const struct stat& original,
+Outcome WriteThroughTemporaryFile(const char* target, const Place& place, const LockedFile& file,
                                   std::span<const ByteRun> runs, size_t total) {
   char temporary[kPathRoom];
   if (!NameIn(temporary, place.folder, ".", place.base, ".XXXXXX")) return Outcome::kUseInPlace;
   const int fd = mkostemp(temporary, O_CLOEXEC);
   if (fd < 0) return Outcome::kUseInPlace;  // e.g. a folder that may not be written
-  const Outcome outcome = FillNewFile(fd, original, runs, total);
+  const Outcome outcome = FillNewFile(fd, file.info(), runs, total, file.fd());
   if (close(fd) != 0 || outcome != Outcome::kDone) {
     unlink(temporary);
     return outcome == Outcome::kDone ? Outcome::kFailed : outcome;
@@ -231,19 +240,7 @@ Outcome WriteThroughTemporaryFile(const char* target, const Place& place, const 
 }
 
 // Copies the first size bytes of from into to, synced.
-bool CopyBytes(int from, int to, size_t size) {
-  constexpr size_t kChunk = size_t{1} << 20;
-  const std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
-  if (chunk == nullptr) return false;
-  for (size_t at = 0; at < size; at += kChunk) {
-    const size_t n = std::min(kChunk, size - at);
-    if (!ReadAt(from, chunk.get(), n, static_cast<off_t>(at)) ||
-        !WriteAt(to, chunk.get(), n, static_cast<off_t>(at))) {
-      return false;
-    }
-  }
-  return fsync(to) == 0;
-}
+bool CopyBytes(int from, int to, size_t size) { return CopyRange(from, 0, to, 0, size) && fsync(to) == 0; }
 
 // "<folder>/<base>.backup", or ".backup.2" and on: the nth choice (from 1).
 bool BackupName(char (&out)[kPathRoom], const char* folder, const char* base, int n) {
@@ -255,11 +252,12 @@ bool BackupName(char (&out)[kPathRoom], const char* folder, const char* base, in
 constexpr int kBackupChoices = 100;
 
 // Copies the first size bytes of the file fd to a new backup in folder,
-// named after base, synced with its name; gives its path in backup. An
-// unnamed file is named only once it is complete; elsewhere the backup is
-// written under its name (a process killed meanwhile leaves it part-way,
-// beside an original that is still whole).
-bool BackupIn(const char* folder, const char* base, int fd, size_t size, char (&backup)[kPathRoom]) {
+// named after base, synced with its name; gives its path in backup and the
+// backup open for reading, or -1. An unnamed file is named only once it is
+// complete; elsewhere the backup is written under its name (a process
+// killed meanwhile leaves it part-way, beside an original that is still
+// whole).
+int BackupIn(const char* folder, const char* base, int fd, size_t size, char (&backup)[kPathRoom]) {
   int out = unnamed_new_files ? MakeUnnamedFile(folder) : -1;
   if (out >= 0) {
     bool named = false;
@@ -269,24 +267,27 @@ bool BackupIn(const char* folder, const char* base, int fd, size_t size, char (&
         if (!named && errno != EEXIST) break;
       }
     }
-    close(out);
-    if (named) SyncFolder(folder);
-    return named;
+    if (!named) {
+      close(out);
+      return -1;
+    }
+    SyncFolder(folder);
+    return out;
   }
   for (int n = 1; n <= kBackupChoices; ++n) {
-    if (!BackupName(backup, folder, base, n)) return false;
-    out = open(backup, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (!BackupName(backup, folder, base, n)) return -1;
+    out = open(backup, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out >= 0) break;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) return -1;
   }
-  if (out < 0) return false;
-  const bool copied = CopyBytes(fd, out, size);
-  if (close(out) != 0 || !copied) {
+  if (out < 0) return -1;
+  if (!CopyBytes(fd, out, size)) {
+    close(out);
     unlink(backup);
-    return false;
+    return -1;
   }
   SyncFolder(folder);
-  return true;
+  return out;
 }
 
 // Makes folder and every missing folder above it, for the user alone.
@@ -316,33 +317,40 @@ bool StateBackupFolder(char (&folder)[kPathRoom]) {
 }
 
 // The old bytes of the file fd, size bytes, in a backup beside it or else
-// in the state folder; its path in backup.
-bool MakeBackup(const Place& place, int fd, size_t size, char (&backup)[kPathRoom]) {
-  if (BackupIn(place.folder, place.base, fd, size, backup)) return true;
+// in the state folder; its path in backup, and the backup open for
+// reading, or -1.
+int MakeBackup(const Place& place, int fd, size_t size, char (&backup)[kPathRoom]) {
+  const int made = BackupIn(place.folder, place.base, fd, size, backup);
+  if (made >= 0) return made;
   char folder[kPathRoom];
-  return StateBackupFolder(folder) && BackupIn(folder, place.base, fd, size, backup);
+  return StateBackupFolder(folder) ? BackupIn(folder, place.base, fd, size, backup) : -1;
 }
 
 // The in-place road, on the locked file, with a backup for as long as the
-// file's bytes are not all of one kind.
+// file's bytes are not all of one kind. The runs of the original come from
+// the backup, since the file's own bytes are being overwritten.
 RewriteError WriteInPlace(const Place& place, const LockedFile& file, std::span<const ByteRun> runs, size_t total) {
   const int fd = file.fd();
   const size_t old_size = static_cast<size_t>(file.info().st_size);
   char backup[kPathRoom];
-  if (!MakeBackup(place, fd, old_size, backup)) return RewriteError::kWriteFailed;
+  const int old_bytes = MakeBackup(place, fd, old_size, backup);
+  if (old_bytes < 0) return RewriteError::kWriteFailed;
+  RewriteError error = RewriteError::kNone;
   // Stage 1 only adds bytes behind the old ones: whatever fails here, the
   // file is cut back to its length and is as it was.
-  if (total > old_size && !WriteRange(fd, runs, old_size, total)) {
-    if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) return RewriteError::kWriteFailedInPlace;
-    unlink(backup);
-    return RewriteError::kWriteFailed;
+  if (total > old_size && !WriteRange(fd, runs, old_size, total, old_bytes)) {
+    error = ftruncate(fd, static_cast<off_t>(old_size)) == 0 ? RewriteError::kWriteFailed
+                                                             : RewriteError::kWriteFailedInPlace;
+  } else {
+    // Stage 2 overwrites the old bytes, whose blocks the file already has.
+    const bool written = WriteRange(fd, runs, 0, std::min(old_size, total), old_bytes) &&
+                         (total >= old_size || ftruncate(fd, static_cast<off_t>(total)) == 0) && fsync(fd) == 0;
+    if (!written) error = RewriteError::kWriteFailedInPlace;
   }
-  // Stage 2 overwrites the old bytes, whose blocks the file already has.
-  const bool written = WriteRange(fd, runs, 0, std::min(old_size, total)) &&
-                       (total >= old_size || ftruncate(fd, static_cast<off_t>(total)) == 0) && fsync(fd) == 0;
-  if (!written) return RewriteError::kWriteFailedInPlace;
-  unlink(backup);
-  return RewriteError::kNone;
+  close(old_bytes);
+  // A file that may be damaged keeps its backup.
+  if (error != RewriteError::kWriteFailedInPlace) unlink(backup);
+  return error;
 }
 
 }  // namespace
@@ -365,9 +373,9 @@ RewriteError ReplaceFileContents(const char* path, const LockedFile& file, std::
   // A file with further hard links is rewritten in place, so that every
   // name of it sees the new bytes.
   if (named.st_nlink <= 1) {
-    Outcome outcome = WriteThroughUnnamedFile(target.get(), place, original, runs, total);
+    Outcome outcome = WriteThroughUnnamedFile(target.get(), place, file, runs, total);
     if (outcome == Outcome::kNoUnnamedFile) {
-      outcome = WriteThroughTemporaryFile(target.get(), place, original, runs, total);
+      outcome = WriteThroughTemporaryFile(target.get(), place, file, runs, total);
     }
     if (outcome != Outcome::kUseInPlace) {
       return outcome == Outcome::kDone ? RewriteError::kNone : RewriteError::kWriteFailed;
@@ -382,30 +390,27 @@ RewriteError ReplaceFileContents(const char* path, const LockedFile& file, std::
 namespace {
 
 inline constexpr uint32_t kStringsStartCapacity = 256;
-inline constexpr uint32_t kKeptStartCapacity = 4 * 1024 * 1024;
 inline constexpr uint32_t kAddedStartCapacity = 4 * 1024;
 inline constexpr uint8_t kClosingWord[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
-// Appends, and on failure records why (once) instead of reporting it: only
-// FinishWldRewrite reports.
+// Records the first failure: only FinishWldRewrite reports.
+void Fail(WldRewrite& rewrite, RewriteError failure) {
+  if (rewrite.failure == RewriteError::kNone) rewrite.failure = failure;
+}
+
+// Appends, and on failure records why instead of reporting it.
 void Append(WldRewrite& rewrite, ByteBuffer& buffer, const void* bytes, size_t n) {
   if (rewrite.failure != RewriteError::kNone) return;
   if (AppendBytes(buffer, bytes, n)) return;
-  rewrite.failure = uint64_t{buffer.length} + n >= kByteBufferCapacityLimit ? RewriteError::kTooLarge
-                                                                             : RewriteError::kOutOfMemory;
-}
-
-void ReleaseImage(WldImage& image) {
-  image.block.reset();
-  image.header = image.string_table = image.first_fragment = nullptr;
+  Fail(rewrite, uint64_t{buffer.length} + n >= kByteBufferCapacityLimit ? RewriteError::kTooLarge
+                                                                         : RewriteError::kOutOfMemory);
 }
 
 void ReleaseRewrite(WldRewrite& rewrite) {
-  ReleaseImage(rewrite.image);
+  rewrite.image = WldImage{};
   ReleaseByteBuffer(rewrite.strings);
-  ReleaseByteBuffer(rewrite.kept);
   ReleaseByteBuffer(rewrite.added);
-  rewrite.run_begin = rewrite.run_end = nullptr;
+  std::vector<ByteRun>().swap(rewrite.kept);
 }
 
 }  // namespace
@@ -421,22 +426,16 @@ RewriteError BeginWldRewrite(WldImage&& image, WldRewrite& rewrite) {
   rewrite.table_tail = 2;
   if (table_size >= 3 && table[table_size - 3] != 0) rewrite.table_tail = table[table_size - 2] == 0 ? 1 : 0;
   const uint32_t copied = table_size - rewrite.table_tail;
+  rewrite.strings_base = copied & ~uint32_t{7};
   rewrite.output_count = FragmentCount(rewrite.image);
-  rewrite.run_begin = rewrite.run_end = nullptr;
+  rewrite.kept.clear();
   rewrite.failure = RewriteError::kNone;
-  if (copied >= kByteBufferCapacityLimit) {
-    ReleaseRewrite(rewrite);
-    return RewriteError::kTooLarge;
-  }
-  uint32_t capacity = kStringsStartCapacity;
-  while (copied >= capacity) capacity *= 2;
-  if (!MakeByteBuffer(rewrite.strings, capacity) || !MakeByteBuffer(rewrite.kept, kKeptStartCapacity) ||
+  if (!MakeByteBuffer(rewrite.strings, kStringsStartCapacity) ||
       !MakeByteBuffer(rewrite.added, kAddedStartCapacity)) {
     ReleaseRewrite(rewrite);
     return RewriteError::kOutOfMemory;
   }
-  std::memcpy(rewrite.strings.block, table, copied);
-  rewrite.strings.length = copied;
+  Append(rewrite, rewrite.strings, table + rewrite.strings_base, copied - rewrite.strings_base);
   return RewriteError::kNone;
 }
 
@@ -446,30 +445,36 @@ int32_t AddWldName(WldRewrite& rewrite, const uint8_t* bytes, uint32_t n) {
 }
 
 int32_t AddWldName(WldRewrite& rewrite, std::span<const ByteRun> pieces) {
-  // Below 2^31 by the buffer's limit, so the negation fits.
-  const int32_t name_ref = -static_cast<int32_t>(rewrite.strings.length);
+  const uint64_t offset = uint64_t{rewrite.strings_base} + rewrite.strings.length;
+  uint64_t n = 0;
+  for (const ByteRun& piece : pieces) n += piece.length;
+  // The whole new table, its tail included, stays below 2^31 bytes, so
+  // that every offset in it has a name_ref.
+  if (offset + n + rewrite.table_tail >= kByteBufferCapacityLimit) {
+    Fail(rewrite, RewriteError::kTooLarge);
+    return 0;
+  }
   for (const ByteRun& piece : pieces) Append(rewrite, rewrite.strings, piece.bytes, piece.length);
-  return name_ref;
+  return -static_cast<int32_t>(offset);
 }
 
-void KeepWldFragment(WldRewrite& rewrite, const uint8_t* fragment) {
-  const uint32_t fragment_size = ReadU32Le(fragment + fragment_at::fragment_size);
-  if (fragment != rewrite.run_end) {
-    FlushKeptFragments(rewrite);
-    rewrite.run_begin = fragment;
+void KeepWldFragment(WldRewrite& rewrite, const WldFragment& fragment) {
+  const uint64_t length = uint64_t{kFragmentHeadSize} + fragment.fragment_size;
+  std::vector<ByteRun>& kept = rewrite.kept;
+  if (!kept.empty() && kept.back().at + kept.back().length == fragment.position) {
+    kept.back().length += static_cast<size_t>(length);
+    return;
   }
-  rewrite.run_end = fragment + kFragmentHeadSize + fragment_size;
-}
-
-void FlushKeptFragments(WldRewrite& rewrite) {
-  if (rewrite.run_end != rewrite.run_begin) {
-    Append(rewrite, rewrite.kept, rewrite.run_begin, static_cast<size_t>(rewrite.run_end - rewrite.run_begin));
+  try {  // no C++ exception may cross the interpreter's C frames
+    kept.push_back(OriginalRun(fragment.position, length));
+  } catch (const std::bad_alloc&) {
+    Fail(rewrite, RewriteError::kOutOfMemory);
   }
-  rewrite.run_begin = rewrite.run_end;
 }
 
 void AddWldFragment(WldRewrite& rewrite, const uint8_t* head8, const uint8_t* body, uint32_t n,
                     const uint8_t* tail, uint32_t tail_n) {
+  if (rewrite.output_count == UINT32_MAX) Fail(rewrite, RewriteError::kTooLarge);
   Append(rewrite, rewrite.added, head8, kFragmentHeadSize);
   Append(rewrite, rewrite.added, body, n);
   if (tail_n != 0) Append(rewrite, rewrite.added, tail, tail_n);
@@ -477,30 +482,34 @@ void AddWldFragment(WldRewrite& rewrite, const uint8_t* head8, const uint8_t* bo
 }
 
 RewriteError FinishWldRewrite(WldRewrite& rewrite, const char* path, const LockedFile& file) {
-  FlushKeptFragments(rewrite);
   const uint32_t table_size = StringTableSize(rewrite.image);
   Append(rewrite, rewrite.strings, rewrite.image.string_table + (table_size - rewrite.table_tail),
          rewrite.table_tail);
   Append(rewrite, rewrite.added, kClosingWord, sizeof kClosingWord);
 
   // The image's header, version bit 0 cleared as loaded, with the new count
-  // and table size; the image itself is not needed any more.
+  // and table size.
   uint8_t header[kHeaderSize];
   std::memcpy(header, rewrite.image.header, kHeaderSize);
   WriteU32Le(header + header_at::fragment_count, rewrite.output_count);
-  WriteU32Le(header + header_at::string_table_size, rewrite.strings.length);
-  ReleaseImage(rewrite.image);
+  WriteU32Le(header + header_at::string_table_size, rewrite.strings_base + rewrite.strings.length);
 
   RewriteError error = rewrite.failure;
   if (error == RewriteError::kNone) {
+    // strings_base is a multiple of 8, so the key lines up from its first byte.
     ScrambleBytes(rewrite.strings.block, rewrite.strings.length);
-    const ByteRun runs[] = {
-        {header, kHeaderSize},
-        {rewrite.strings.block, rewrite.strings.length},
-        {rewrite.kept.block, rewrite.kept.length},
-        {rewrite.added.block, rewrite.added.length},
-    };
-    error = ReplaceFileContents(path, file, runs);
+    try {
+      std::vector<ByteRun> runs = {
+          {header, kHeaderSize},
+          OriginalRun(kHeaderSize, rewrite.strings_base),
+          {rewrite.strings.block, rewrite.strings.length},
+      };
+      runs.insert(runs.end(), rewrite.kept.begin(), rewrite.kept.end());
+      runs.push_back({rewrite.added.block, rewrite.added.length});
+      error = ReplaceFileContents(path, file, runs);
+    } catch (const std::bad_alloc&) {
+      error = RewriteError::kOutOfMemory;
+    }
   }
   ReleaseRewrite(rewrite);
   return error;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -88,6 +91,24 @@ TEST_F(LoadWLDTest, GivesEachKeyItsType) {
             R"("offset"="number","other_flag"="number","pair_f"="number","pair_u"="number"})",
             List(wld.Build(), "(function() local t = {} for k, v in pairs(list[1]) do t[k] = type(v) end "
                               "return describe(t) end)()"));
+}
+
+// A table of all nine keys is made with room for them; pairs still gives
+// them in the order of a table that grew key by key.
+TEST_F(LoadWLDTest, PairsGivesTheKeysAsInATableGrownKeyByKey) {
+  WldBuilder wld = Builder();
+  wld.AddMaterial("m");
+  EXPECT_EQ("true", List(wld.Build(), R"((function()
+    local grown = {}
+    for _, k in ipairs{"name", "offset", "header_flag", "flag", "other_flag", "float1", "float2", "pair_u",
+                       "pair_f"} do
+      grown[k] = list[1][k]
+    end
+    local a, b = {}, {}
+    for k in pairs(list[1]) do a[#a + 1] = k end
+    for k in pairs(grown) do b[#b + 1] = k end
+    return #a == 9 and table.concat(a, " ") == table.concat(b, " ")
+  end)())"));
 }
 
 TEST_F(LoadWLDTest, OffsetIsTheFlagWordsFilePosition) {
@@ -319,9 +340,10 @@ TEST_F(LoadWLDTest, ChecksItsArgumentWithTheLibrarysCheckAndIgnoresTheRest) {
 }
 
 // The writers take offsets up to INT32_MAX, so a flag word further into a
-// file is listed without one. The image is built in memory, with one
-// fragment whose body spans the gigabytes; pages never touched cost nothing.
-TEST(MaterialListing, AFlagWordPastInt32MaxGetsNoOffset) {
+// file is listed without one. The file has one fragment whose body spans
+// the gigabytes, a hole that takes no room on the disk; the listing passes
+// over it without reading it.
+TEST_F(LoadWLDTest, AFlagWordPastInt32MaxGetsNoOffset) {
   WldBuilder wld = Builder();
   const int32_t below = wld.AddName("below");
   const int32_t above = wld.AddName("above");
@@ -331,19 +353,17 @@ TEST(MaterialListing, AFlagWordPastInt32MaxGetsNoOffset) {
   wld.AddFragment(wld_test::kMaterial, wld_test::MaterialBody(below, {.flag = 1}));
   wld.AddFragment(wld_test::kMaterial, wld_test::MaterialBody(above, {.flag = 2}));
   const Bytes small = wld.Build();  // without the big body
-  const size_t size = below_at + (small.size() - gap_at);
 
-  std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
-  std::memcpy(block.get(), small.data(), gap_at);
-  std::memcpy(block.get() + below_at, small.data() + gap_at, small.size() - gap_at);
-  wld::WldImage image;
-  ASSERT_EQ(wld::WldError::kNone, wld::OpenWldImage(std::move(block), size, image));
-  wld_test::LuaState lua;
-  ASSERT_TRUE(PushMaterialList(lua.get(), image));
-  lua_setfield(lua.get(), LUA_GLOBALSINDEX, "list");
+  const int fd = open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const bool made = pwrite(fd, small.data(), gap_at, 0) == static_cast<ssize_t>(gap_at) &&
+                    pwrite(fd, small.data() + gap_at, small.size() - gap_at, static_cast<off_t>(below_at)) ==
+                        static_cast<ssize_t>(small.size() - gap_at);
+  close(fd);
+  if (!made) GTEST_SKIP() << "the file system takes no file this large";
   EXPECT_EQ("2 below 2147483647 1 above nil 2",
-            lua.Run("return #list .. ' ' .. list[1].name .. ' ' .. list[1].offset .. ' ' .. list[1].flag .. ' ' .. "
-                    "list[2].name .. ' ' .. tostring(list[2].offset) .. ' ' .. list[2].flag"));
+            lua.Run("local list = LoadWLD(path) return #list .. ' ' .. list[1].name .. ' ' .. list[1].offset .. ' ' "
+                    ".. list[1].flag .. ' ' .. list[2].name .. ' ' .. tostring(list[2].offset) .. ' ' .. list[2].flag"));
 }
 
 // Every allocation that Lua makes during the call fails in turn: each such

@@ -1,6 +1,6 @@
 -- The dialog: attribute round trips, SIZE in parts of the screen, show_cb on
--- show, hide, minimize and restore, the window manager hints that RESIZE, MINBOX and MAXBOX
--- ask for, and PARENTDIALOG (transient for, centred on, destroyed with).
+-- show, hide, minimize and restore, the window manager hints that RESIZE, MINBOX, MAXBOX
+-- and MINSIZE ask for, and PARENTDIALOG (transient for, centred on, destroyed with).
 local t = require("testlib")
 t.deadline(30000)
 
@@ -34,6 +34,8 @@ local cases = {
   {"DEFAULTESC", "dialog_cancel", "dialog_cancel"},
   {"MENU", nil, nil},
   {"PARENTDIALOG", nil, nil},
+  {"MINSIZE", nil, "1x1"},
+  {"MINSIZE", "320x", "320x"},
 }
 local function round_trips(dlg, when)
   for _, c in ipairs(cases) do
@@ -59,6 +61,7 @@ local sized = iup.dialog{iup.label{title = "sized"}; title = "dialog sized", siz
 local plain = iup.dialog{iup.label{title = "plain"}; title = "dialog plain"}
 local fixed = iup.dialog{iup.label{title = "fixed"}; title = "dialog fixed", resize = "NO", size = "100x40"}
 local nomin = iup.dialog{iup.label{title = "nomin"}; title = "dialog nomin", minbox = "NO"}
+local least = iup.dialog{iup.label{title = "least"}; title = "dialog least", minsize = "300x200"}
 local child = iup.dialog{iup.label{title = "a child of main"}; title = "dialog child", parentdialog = main}
 child.show_cb = record("child")
 child.destroy_cb = function() log[#log + 1] = "child destroyed" end
@@ -120,6 +123,9 @@ t.steps(150, {
     t.eq(fixed.rastersize, min:gsub(" by ", "x"), "RESIZE=NO keeps SIZE")
     fixed:hide()
     nomin:hide()
+    -- MINSIZE: the window manager may make the window no smaller, and the
+    -- window is that large at once when its own size is smaller.
+    least:show()
     log = {}
     -- A window manager minimizes a window by unmapping it, and restores it
     -- by mapping it again.
@@ -135,6 +141,15 @@ t.steps(150, {
     t.eq(table.concat(log, " "), "plain:" .. iup.MINIMIZE .. " plain:" .. iup.RESTORE, "show_cb(RESTORE)")
     plain:hide()
     log = {}
+    t.eq(xprop("dialog least", "WM_NORMAL_HINTS"):match("minimum size: (%d+ by %d+)"), "300 by 200",
+         "MINSIZE asks the window manager")
+    t.eq(least.rastersize, "300x200", "MINSIZE makes the window as large")
+    least.minsize = "x250"
+  end,
+  function()
+    t.eq(xprop("dialog least", "WM_NORMAL_HINTS"):match("minimum size: %d+ by (%d+)"), "250",
+         "MINSIZE changed while shown")
+    least:hide()
   end,
   -- PARENTDIALOG: the child stays in front of its parent (transient for it)
   -- and its first show centres it on the parent.

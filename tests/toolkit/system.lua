@@ -35,12 +35,43 @@ t.eq(iup.Help("https://example.org/manual.html"), -1, "Help: no browser to run")
 t.sh("xdotool mousemove 321 234")
 t.eq(iup.GetGlobal("CURSORPOS"), "321x234", "CURSORPOS")
 
--- Flush handles what waits: a dialog shown is on the screen at once.
+-- Flush handles what waits: a dialog shown is on the screen at once, and
+-- so is a change made to it, without the loop running (as before a long
+-- native call).
 local txt = iup.text{}
-local dlg = iup.dialog{iup.vbox{txt; margin = "10x10"}; title = "system test"}
+local note = iup.label{title = "", rastersize = "200x30"}
+local dlg = iup.dialog{iup.vbox{txt, note; margin = "10x10"}; title = "system test"}
 dlg:show()
 iup.Flush()
 t.eq(#t.windows("system test"), 1, "the dialog after Flush")
+local function dark_pixels()
+  local x, y = t.centre(note)
+  return t.grab("system_flush"):count(x - 90, y - 10, x + 90, y + 10, function(c) return c < "#808080" end)
+end
+t.eq(dark_pixels(), 0, "an empty label")
+-- A change is on the screen after its Flush also when it comes right after
+-- another one and its Flush, before the window's next frame is due (as a
+-- callback that makes two native calls in a row does).
+local seen = {}
+function dlg:k_any(c)
+  if c ~= iup.K_x then return iup.DEFAULT end
+  for _, title in ipairs{"WWWWWWWWWWWWWWWWWWWW", "", "WWWWWWWWWWWWWWWWWWWW", ""} do
+    note.title = title
+    iup.Flush()
+  end
+  seen[#seen + 1] = dark_pixels() > 20 and "drawn" or "empty"
+  note.title = "WWWWWWWWWWWWWWWWWWWW"
+  iup.Flush()
+  seen[#seen + 1] = dark_pixels() > 20 and "drawn" or "empty"
+  return iup.CLOSE
+end
+t.after(100, function()
+  t.xdo("windowfocus --sync " .. t.windows("system test")[1])
+  t.xdo("key x")
+end)
+iup.MainLoop()
+dlg.k_any = nil
+t.eq(table.concat(seen, " "), "empty drawn", "the last title on the screen after Flush")
 
 -- IDLE_ACTION runs while the loop has nothing to do: DEFAULT goes on,
 -- IGNORE removes it, CLOSE ends the loop; SetIdle returns the one before.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,54 @@ void Type(const std::string& text) { Sh("xdotool type --delay 40 -- '" + text + 
 
 void Screenshot(const std::string& id, const std::string& name) {
   Sh("import -window " + id + " '" UI_TEST_OUT "/" + name + "'");
+}
+
+// The cursor that the X server shows now, as the toolkit's tool tells it
+// (its size, hot spot and a checksum of its pixels).
+std::string CursorImage() {
+  const char* tool = std::getenv("TOOLKIT_CURSOR_IMAGE");
+  if (tool == nullptr) return "";
+  const std::string out = Sh(std::string("'") + tool + "'");
+  return out.substr(0, out.find('\n'));
+}
+
+// Puts the pointer over the window at (x, y) from its top-left corner, on
+// no control that has a cursor of its own.
+void PointAt(const std::string& id, int x, int y) {
+  Sh("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+  Pause(200);
+}
+
+// The smallest size that the window asks the window manager for, "WxH",
+// or "" when it asks for none.
+std::string MinimumSize(const std::string& id) {
+  const std::string hints = Sh("xprop -id " + id + " WM_NORMAL_HINTS");
+  int w = 0, h = 0;
+  const size_t at = hints.find("minimum size:");
+  if (at == std::string::npos || std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &w, &h) != 2) return "";
+  return std::to_string(w) + "x" + std::to_string(h);
+}
+
+// Makes the window that size, as a window manager does at the user's
+// asking, and gives the size it then has.
+std::string ResizeTo(const std::string& id, const std::string& size) {
+  const size_t x = size.find('x');
+  Sh("xdotool windowsize " + id + " " + size.substr(0, x) + " " + size.substr(x + 1));
+  Pause(500);
+  int w = 0, h = 0;
+  const std::string geometry = Sh("xdotool getwindowgeometry " + id);
+  const size_t at = geometry.find("Geometry:");
+  if (at == std::string::npos || std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h) != 2) return "";
+  return std::to_string(w) + "x" + std::to_string(h);
+}
+
+// Makes the window as small as it lets itself be made and takes a
+// screenshot there, where nothing may overlap.
+void ShowAtSmallestSize(const std::string& id, const std::string& screenshot) {
+  const std::string smallest = MinimumSize(id);
+  ASSERT_NE("", smallest) << "the window asks for no minimum size";
+  EXPECT_EQ(smallest, ResizeTo(id, smallest));
+  Screenshot(id, screenshot);
 }
 
 Bytes FileBytes(const fs::path& path) { return wld_test::ReadFile(path); }
@@ -275,6 +324,31 @@ TEST_F(QuenbyWindow, CopiesSetsFromTheSampleAfterAnError) {
   }
   Screenshot(window, "quenby.png");
 
+  // A copy that waits for another program's hold on the file shows that
+  // it works: a busy cursor and "Copying…" on the status line, both gone
+  // once it is done.
+  PointAt(window, 300, 50);  // over the path
+  const std::string arrow = CursorImage();
+  ASSERT_EQ("", native.Copy(expected_file, "abc06"));
+  Bytes before = FileBytes(sample);
+  {
+    wld_test::HeldLock reader(sample, false);
+    Focus(window);
+    Key("ctrl+d");
+    ASSERT_TRUE(wld_test::WaitForLockWaiter(sample)) << "the copy did not wait for the file";
+    Pause(300);
+    EXPECT_NE(arrow, CursorImage()) << "no busy cursor during the copy";
+    Screenshot(window, "quenby_copying.png");
+  }
+  ASSERT_TRUE(WaitForChange(sample, before)) << "nothing was written";
+  Pause(300);
+  EXPECT_TRUE(SameBytes(FileBytes(expected_file), FileBytes(sample)));
+  EXPECT_EQ(arrow, CursorImage()) << "the busy cursor stayed";
+
+  // At the smallest size that the window lets itself be made, nothing
+  // overlaps (the screenshot shows it).
+  ASSERT_NO_FATAL_FAILURE(ShowAtSmallestSize(window, "quenby_smallest.png"));
+
   Focus(window);
   Key("ctrl+q");
   EXPECT_EQ(0, quenby.Wait()) << quenby.Err();
@@ -377,14 +451,23 @@ TEST_F(OstrelWindow, AWriteThatRacesAnotherProgramsRewriteIsRefusedAndListedAgai
   const Bytes rewritten = FileBytes(next);
   const std::vector<size_t> moved = FlagOffsets(rewritten);
   ASSERT_EQ(6u, moved.size());
+  PointAt(window, 400, 50);  // over the path
+  const std::string arrow = CursorImage();
   {
     wld_test::HeldLock reader(sample, false);
     Focus(window);
     Key("Down ctrl+d");  // the second material, whose flag is not the default yet
     ASSERT_TRUE(wld_test::WaitForLockWaiter(sample)) << "the write did not wait for the file";
+    // Meanwhile the window shows that it works: a busy cursor and
+    // "Writing…" on the status line.
+    Pause(300);
+    EXPECT_NE(arrow, CursorImage()) << "no busy cursor during the write";
+    Screenshot(window, "ostrel_writing.png");
     fs::rename(next, sample);
   }
   ASSERT_NO_FATAL_FAILURE(AnswerMessage("File changed"));
+  PointAt(window, 400, 50);
+  EXPECT_EQ(arrow, CursorImage()) << "the busy cursor stayed after the refused write";
   EXPECT_TRUE(SameBytes(rewritten, FileBytes(sample))) << "written through the stale listing";
 
   Focus(window);
@@ -392,6 +475,43 @@ TEST_F(OstrelWindow, AWriteThatRacesAnotherProgramsRewriteIsRefusedAndListedAgai
   ASSERT_TRUE(WaitForChange(sample, rewritten));
   Pause(200);
   EXPECT_TRUE(SameBytes(WithFlag(rewritten, moved[1], 0x80000017), FileBytes(sample)));
+
+  Focus(window);
+  Key("ctrl+q");
+  EXPECT_EQ(0, ostrel.Wait()) << ostrel.Err();
+}
+
+// A file of 2 GiB, most of it a hole that takes no room on the disk, with
+// a material whose flag word is at 0x7FFFFFFF: it lists at once, and the
+// offset column shows the whole offset (the screenshot shows it); at the
+// smallest size that the window lets itself be made, nothing overlaps.
+TEST_F(OstrelWindow, ListsAFileOfTwoGibibytesWithItsWholeOffset) {
+  wld_test::WldBuilder wld;
+  wld.AddName("");
+  const int32_t name = wld.AddName("far_MDF");
+  const size_t gap_at = 28 + wld.TableSize() + 8;  // where the big body begins
+  const size_t material_at = size_t{INT32_MAX} - 16;
+  wld.AddFragment(0x22, static_cast<uint32_t>(material_at - gap_at), {});
+  wld.AddFragment(wld_test::kMaterial, wld_test::MaterialBody(name, {.flag = 0x12345678}));
+  const Bytes small = wld.Build();
+  const fs::path big = dir / "big.wld";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(gap_at));
+    out.seekp(static_cast<std::streamoff>(material_at));
+    out.write(reinterpret_cast<const char*>(small.data() + gap_at), static_cast<std::streamsize>(small.size() - gap_at));
+    if (!out) GTEST_SKIP() << "the file system takes no file this large";
+  }
+
+  Running ostrel(OSTREL_PROGRAM, dir.path(), logs.path());
+  const std::string window = WaitForWindow("Ostrel");
+  ASSERT_FALSE(window.empty()) << ostrel.Err();
+  ASSERT_NO_FATAL_FAILURE(OpenThroughDialog(window, big));
+  Pause(300);
+  EXPECT_TRUE(WindowId("Open failed").empty()) << "the file was refused";
+  Screenshot(window, "ostrel_big.png");
+
+  ASSERT_NO_FATAL_FAILURE(ShowAtSmallestSize(window, "ostrel_smallest.png"));
 
   Focus(window);
   Key("ctrl+q");

@@ -85,12 +85,17 @@ TEST(AppendBytes, RefusesToGrowPast2To31BytesAndLeavesTheBufferAsItWas) {
 // ---------------------------------------------------------------------------
 // The rewrite
 
-// An image of bytes built by the test, loaded from memory.
-wld::WldImage Image(const Bytes& file) {
-  std::unique_ptr<uint8_t[]> block(new uint8_t[file.size() + 1]);
-  std::memcpy(block.get(), file.data(), file.size());
+// The file at path, opened and locked for writing, as a writer holds it.
+wld::LockedFile Locked(const fs::path& path) {
+  wld::LockedFile file;
+  EXPECT_EQ(wld::LockError::kNone, wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file)) << path;
+  return file;
+}
+
+// The image of the locked file.
+wld::WldImage Image(const wld::LockedFile& file) {
   wld::WldImage image;
-  EXPECT_EQ(wld::WldError::kNone, wld::OpenWldImage(std::move(block), file.size(), image));
+  EXPECT_EQ(wld::WldError::kNone, wld::ReadWldImage(file, image));
   return image;
 }
 
@@ -99,19 +104,21 @@ wld::WldImage Image(const Bytes& file) {
 template <typename Between>
 void KeepAll(WldRewrite& rewrite, Between between) {
   uint32_t n = 0;
-  ASSERT_TRUE(wld::WalkFragments(rewrite.image, [&](const wld::WldFragment& fragment) {
-    between(++n);
-    wld::KeepWldFragment(rewrite, fragment.head);
-    return true;
-  }));
+  ASSERT_EQ(wld::WldError::kNone, wld::WalkFragments(
+                                      rewrite.image, [](const wld::WldFragment&) { return 0; },
+                                      [&](const wld::WldFragment& fragment) {
+                                        between(++n);
+                                        wld::KeepWldFragment(rewrite, fragment);
+                                        return true;
+                                      }));
 }
 
-// The file at path, opened and locked for writing, as a writer holds it.
-wld::LockedFile Locked(const fs::path& path) {
-  wld::LockedFile file;
-  EXPECT_EQ(wld::LockError::kNone, wld::OpenLockedFile(path.c_str(), wld::LockKind::kExclusive, file)) << path;
-  return file;
-}
+// Whether kernel copies are asked for; tests of both roads take both.
+class BothCopyRoads {
+ public:
+  explicit BothCopyRoads(bool kernel) { wld::kernel_copies = kernel; }
+  ~BothCopyRoads() { wld::kernel_copies = true; }
+};
 
 class Rewrite : public ::testing::Test {
  protected:
@@ -122,12 +129,13 @@ class Rewrite : public ::testing::Test {
   template <typename Add>
   Bytes Run(const Bytes& file, Add add) {
     wld_test::WriteFile(path(), file);
+    const wld::LockedFile locked = Locked(path());
     WldRewrite rewrite;
-    EXPECT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
+    EXPECT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(locked), rewrite));
     add(rewrite);
-    EXPECT_EQ(RewriteError::kNone, wld::FinishWldRewrite(rewrite, path().c_str(), Locked(path())));
-    EXPECT_EQ(nullptr, rewrite.image.block);
-    EXPECT_EQ(nullptr, rewrite.kept.block);
+    EXPECT_EQ(RewriteError::kNone, wld::FinishWldRewrite(rewrite, path().c_str(), locked));
+    EXPECT_EQ(nullptr, rewrite.image.string_table);
+    EXPECT_TRUE(rewrite.kept.empty());
     return wld_test::ReadFile(path());
   }
   Bytes KeepingAll(const Bytes& file) {
@@ -155,67 +163,71 @@ WldBuilder FortyByteTableTenFragments() {
 }
 
 TEST_F(Rewrite, TheExampleOfTheFortyByteTable) {
-  WldBuilder input = FortyByteTableTenFragments();
-  input.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF, 7, 7});
-  const Bytes file = input.Build();
-  ASSERT_EQ(40u, input.TableSize());
+  for (bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "copied by the kernel" : "copied through a buffer");
+    const BothCopyRoads road(kernel);
+    WldBuilder input = FortyByteTableTenFragments();
+    input.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF, 7, 7});
+    const Bytes file = input.Build();
+    ASSERT_EQ(40u, input.TableSize());
 
-  const std::string name1 = std::string("abcde08gh") + '\0';            // 10 bytes
-  const std::string name2 = std::string("abcde08ghijklmno") + '\0';     // 17 bytes
-  const uint8_t head1[8] = {4, 0, 0, 0, 0x99, 0, 0, 0};
-  const uint8_t head2[8] = {2, 0, 0, 0, 0x98, 0, 0, 0};
-  int32_t ref1 = 1, ref2 = 1;
-  uint32_t count_before_second = 0;
-  const Bytes out = Run(file, [&](WldRewrite& rewrite) {
-    EXPECT_EQ(10u, rewrite.output_count);
-    KeepAll(rewrite, [&](uint32_t n) {
-      if (n == 4) {
-        ref1 = wld::AddWldName(rewrite, reinterpret_cast<const uint8_t*>(name1.data()), 10);
-        const uint8_t body[4] = {0xA1, 0xA2, 0xA3, 0xA4};
-        wld::AddWldFragment(rewrite, head1, body, 4);
-        EXPECT_EQ(11u, rewrite.output_count);
-      }
-      if (n == 9) {
-        ref2 = wld::AddWldName(rewrite, reinterpret_cast<const uint8_t*>(name2.data()), 17);
-        count_before_second = rewrite.output_count;
-        const uint8_t body[2] = {0xB1, 0xB2};
-        wld::AddWldFragment(rewrite, head2, body, 2);
-      }
+    const std::string name1 = std::string("abcde08gh") + '\0';            // 10 bytes
+    const std::string name2 = std::string("abcde08ghijklmno") + '\0';     // 17 bytes
+    const uint8_t head1[8] = {4, 0, 0, 0, 0x99, 0, 0, 0};
+    const uint8_t head2[8] = {2, 0, 0, 0, 0x98, 0, 0, 0};
+    int32_t ref1 = 1, ref2 = 1;
+    uint32_t count_before_second = 0;
+    const Bytes out = Run(file, [&](WldRewrite& rewrite) {
+      EXPECT_EQ(10u, rewrite.output_count);
+      KeepAll(rewrite, [&](uint32_t n) {
+        if (n == 4) {
+          ref1 = wld::AddWldName(rewrite, reinterpret_cast<const uint8_t*>(name1.data()), 10);
+          const uint8_t body[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+          wld::AddWldFragment(rewrite, head1, body, 4);
+          EXPECT_EQ(11u, rewrite.output_count);
+        }
+        if (n == 9) {
+          ref2 = wld::AddWldName(rewrite, reinterpret_cast<const uint8_t*>(name2.data()), 17);
+          count_before_second = rewrite.output_count;
+          const uint8_t body[2] = {0xB1, 0xB2};
+          wld::AddWldFragment(rewrite, head2, body, 2);
+        }
+      });
+      EXPECT_EQ(12u, rewrite.output_count);
     });
-    EXPECT_EQ(12u, rewrite.output_count);
-  });
-  EXPECT_EQ(-38, ref1);
-  EXPECT_EQ(-48, ref2);
-  EXPECT_EQ(11u, count_before_second);
+    EXPECT_EQ(-38, ref1);
+    EXPECT_EQ(-48, ref2);
+    EXPECT_EQ(11u, count_before_second);
 
-  // The whole file, as the rewrite lays it out: version bit 0 cleared,
-  // the new names in front of the table's last 2 bytes, the input's
-  // fragments, the new ones, the closing word and nothing after it.
-  WldBuilder rebuilt;
-  rebuilt.version = wld_test::kVersion2;
-  rebuilt.AddName("abcde01gh");
-  rebuilt.AddName("abcde01ghijklmno");
-  rebuilt.AddName("qrstu02mn");
-  rebuilt.AddTableBytes(std::string("\0", 1));
-  rebuilt.AddTableBytes(name1 + name2 + "\x01\x02");
-  const auto parsed = wld_test::ParseWld(file);
-  ASSERT_TRUE(parsed);
-  for (const auto& fragment : parsed->fragments) rebuilt.AddFragment(fragment.type, fragment.body);
-  rebuilt.AddFragment(0x99, 4, {0xA1, 0xA2, 0xA3, 0xA4});
-  rebuilt.AddFragment(0x98, 2, {0xB1, 0xB2});
-  rebuilt.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF});
-  EXPECT_EQ(rebuilt.Build(), out);
+    // The whole file, as the rewrite lays it out: version bit 0 cleared,
+    // the new names in front of the table's last 2 bytes, the input's
+    // fragments, the new ones, the closing word and nothing after it.
+    WldBuilder rebuilt;
+    rebuilt.version = wld_test::kVersion2;
+    rebuilt.AddName("abcde01gh");
+    rebuilt.AddName("abcde01ghijklmno");
+    rebuilt.AddName("qrstu02mn");
+    rebuilt.AddTableBytes(std::string("\0", 1));
+    rebuilt.AddTableBytes(name1 + name2 + "\x01\x02");
+    const auto parsed = wld_test::ParseWld(file);
+    ASSERT_TRUE(parsed);
+    for (const auto& fragment : parsed->fragments) rebuilt.AddFragment(fragment.type, fragment.body);
+    rebuilt.AddFragment(0x99, 4, {0xA1, 0xA2, 0xA3, 0xA4});
+    rebuilt.AddFragment(0x98, 2, {0xB1, 0xB2});
+    rebuilt.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(rebuilt.Build(), out);
 
-  const auto written = wld_test::ParseWld(out);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(67u, written->string_table_size);
-  EXPECT_EQ(12u, written->fragment_count);
-  EXPECT_EQ("abcde08gh", written->Name(-38));
-  EXPECT_EQ("abcde08ghijklmno", written->Name(-48));
-  EXPECT_EQ("qrstu02mn", written->Name(-27));
-  EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF}), written->trailer);
-  // The table's bytes in front of the new names are the input file's bytes.
-  EXPECT_TRUE(std::equal(file.begin() + 28, file.begin() + 28 + 38, out.begin() + 28));
+    const auto written = wld_test::ParseWld(out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(67u, written->string_table_size);
+    EXPECT_EQ(12u, written->fragment_count);
+    EXPECT_EQ("abcde08gh", written->Name(-38));
+    EXPECT_EQ("abcde08ghijklmno", written->Name(-48));
+    EXPECT_EQ("qrstu02mn", written->Name(-27));
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF}), written->trailer);
+    // The table's bytes in front of the new names are the input file's bytes.
+    EXPECT_TRUE(std::equal(file.begin() + 28, file.begin() + 28 + 38, out.begin() + 28));
+  }
 }
 
 TEST_F(Rewrite, WithNothingAddedOnlyTheVersionBitAndTheEndChange) {
@@ -277,24 +289,29 @@ TEST_F(Rewrite, ATableOfExactlyTwoBytesPutsTheFirstNameAtOffset0) {
   EXPECT_EQ(std::string("new\0\0\0", 6), written->table);
 }
 
-TEST_F(Rewrite, BeginsWithItsStartingCapacitiesAndCount) {
-  struct Case {
-    uint32_t table_size;
-    uint32_t strings_capacity;
-  };
-  const Case cases[] = {{2, 256}, {257, 256}, {258, 512}, {513, 512}, {514, 1024}, {3000, 4096}};
-  for (const Case& c : cases) {
+// The table's bytes up to a multiple of 8 in front of its tail are copied
+// from the file; the rest of them start the new part of the table.
+TEST_F(Rewrite, BeginsWithTheTablesLastBytesAndTheCount) {
+  const uint32_t table_sizes[] = {2, 9, 10, 11, 257, 258, 3000};
+  for (uint32_t table_size : table_sizes) {
     WldBuilder wld;
-    if (c.table_size >= 3) wld.AddTableBytes(std::string(c.table_size - 3, 'x'));
-    wld.AddTableBytes(std::string(std::min<uint32_t>(c.table_size, 3), '\0'));
+    std::string table;
+    for (uint32_t i = 0; i + 3 < table_size; ++i) table += static_cast<char>('a' + i % 26);
+    table += std::string(std::min<uint32_t>(table_size, 3), '\0');
+    wld.AddTableBytes(table);
     wld.AddFragment(0x22, {});
     wld.AddFragment(0x22, {});
+    wld_test::WriteFile(path(), wld.Build());
+    const wld::LockedFile locked = Locked(path());
     WldRewrite rewrite;
-    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(wld.Build()), rewrite));
-    EXPECT_EQ(c.table_size - 2, rewrite.strings.length) << c.table_size;
-    EXPECT_EQ(c.strings_capacity, rewrite.strings.capacity) << c.table_size;
-    EXPECT_EQ(4u * 1024 * 1024, rewrite.kept.capacity);
-    EXPECT_EQ(0u, rewrite.kept.length);
+    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(locked), rewrite));
+    const uint32_t copied = table_size - 2;
+    EXPECT_EQ(copied / 8 * 8, rewrite.strings_base) << table_size;
+    ASSERT_EQ(copied % 8, rewrite.strings.length) << table_size;
+    EXPECT_EQ(table.substr(rewrite.strings_base, copied % 8),
+              std::string(reinterpret_cast<const char*>(rewrite.strings.block), rewrite.strings.length));
+    EXPECT_EQ(256u, rewrite.strings.capacity);
+    EXPECT_TRUE(rewrite.kept.empty());
     EXPECT_EQ(4096u, rewrite.added.capacity);
     EXPECT_EQ(0u, rewrite.added.length);
     EXPECT_EQ(2u, rewrite.output_count);
@@ -302,20 +319,42 @@ TEST_F(Rewrite, BeginsWithItsStartingCapacitiesAndCount) {
   }
 }
 
-TEST_F(Rewrite, AFragmentOf9MiBKeptFirstGrowsKeptTo16MiBInOneAppend) {
+// Fragments kept back to back are one run of the file, however large, and
+// are written byte for byte; a fragment that is not kept ends a run.
+TEST_F(Rewrite, KeepsFragmentsAsRunsOfTheFile) {
   WldBuilder wld;
   wld.AddTableBytes(std::string(2, '\0'));
-  Bytes body(9437184);
-  for (size_t i = 0; i < body.size(); i += 4096) body[i] = static_cast<uint8_t>(i >> 12);
-  wld.AddFragment(0x22, body);
+  Bytes big(9437184);
+  for (size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<uint8_t>(i >> 12);
+  wld.AddFragment(0x22, big);
+  wld.AddFragment(0x23, {1, 2, 3});
+  wld.AddFragment(0x24, {4, 5});
+  wld.AddFragment(0x25, {6});
   const Bytes file = wld.Build();
-  WldRewrite rewrite;
-  ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
-  KeepAll(rewrite, [](uint32_t) {});
-  wld::FlushKeptFragments(rewrite);
-  EXPECT_EQ(16u * 1024 * 1024, rewrite.kept.capacity);
-  ASSERT_EQ(8u + body.size(), rewrite.kept.length);
-  EXPECT_EQ(0, std::memcmp(file.data() + 30, rewrite.kept.block, rewrite.kept.length));
+  const Bytes all = Run(file, [&](WldRewrite& rewrite) {
+    KeepAll(rewrite, [](uint32_t) {});
+    ASSERT_EQ(1u, rewrite.kept.size());
+    EXPECT_EQ(nullptr, rewrite.kept[0].bytes);
+    EXPECT_EQ(30u, rewrite.kept[0].at);
+    EXPECT_EQ(file.size() - 30, rewrite.kept[0].length);
+  });
+  EXPECT_TRUE(std::equal(file.begin() + 30, file.end(), all.begin() + 30));
+
+  const Bytes some = Run(file, [](WldRewrite& rewrite) {
+    uint32_t n = 0;
+    ASSERT_EQ(wld::WldError::kNone, wld::WalkFragments(
+                                        rewrite.image, [](const wld::WldFragment&) { return 0; },
+                                        [&](const wld::WldFragment& fragment) {
+                                          if (++n != 3) wld::KeepWldFragment(rewrite, fragment);
+                                          return true;
+                                        }));
+    EXPECT_EQ(2u, rewrite.kept.size());
+  });
+  const size_t third = wld.FragmentPosition(3), fourth = wld.FragmentPosition(4);
+  Bytes expected(file.begin() + 30, file.begin() + static_cast<long>(third));
+  expected.insert(expected.end(), file.begin() + static_cast<long>(fourth), file.end());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), some.begin() + 30));
+  EXPECT_EQ(30 + expected.size() + 4, some.size());
 }
 
 TEST_F(Rewrite, KeepsFragmentsInterleavedWithAddedOnesByteForByte) {
@@ -382,11 +421,12 @@ TEST_F(Rewrite, AnAppendThatFailedIsReportedByFinishAndNothingIsWritten) {
   const Bytes file = wld.Build();
   wld_test::WriteFile(path(), file);
   for (RewriteError failure : {RewriteError::kOutOfMemory, RewriteError::kTooLarge}) {
+    const wld::LockedFile locked = Locked(path());
     WldRewrite rewrite;
-    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
+    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(locked), rewrite));
     KeepAll(rewrite, [](uint32_t) {});
     rewrite.failure = failure;  // as an append that could not grow its buffer records it
-    EXPECT_EQ(failure, wld::FinishWldRewrite(rewrite, path().c_str(), Locked(path())));
+    EXPECT_EQ(failure, wld::FinishWldRewrite(rewrite, path().c_str(), locked));
     EXPECT_EQ(nullptr, rewrite.strings.block);
     EXPECT_EQ(file, wld_test::ReadFile(path()));
   }
@@ -396,12 +436,44 @@ TEST_F(Rewrite, AnUnfinishedRewriteWritesNothingAndReleasesEverything) {
   const Bytes file = FortyByteTableTenFragments().Build();
   wld_test::WriteFile(path(), file);
   {
+    const wld::LockedFile locked = Locked(path());
     WldRewrite rewrite;
-    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(file), rewrite));
+    ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(locked), rewrite));
     wld::AddWldName(rewrite, reinterpret_cast<const uint8_t*>("x\0"), 2);
     KeepAll(rewrite, [](uint32_t) {});
   }  // the leak checker sees that the buffers and the image are released
   EXPECT_EQ(file, wld_test::ReadFile(path()));
+}
+
+// Another program cut the file after it was read: the kept fragments come
+// back short while they are copied (in place, already while its backup is
+// made), and nothing is written.
+TEST_F(Rewrite, AFileCutBeforeItIsWrittenIsLeftAsItIs) {
+  const wld_test::TempDir state;  // where a backup could go instead
+  setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+  for (bool in_place : {false, true}) {
+    for (bool kernel : {true, false}) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "new file") + (kernel ? ", kernel copies" : ", buffer"));
+      const BothCopyRoads road(kernel);
+      WldBuilder wld = FortyByteTableTenFragments();
+      wld.AddFragment(0x22, Bytes(100000, 3));
+      wld_test::WriteFile(path(), wld.Build());
+      if (in_place) fs::create_hard_link(path(), dir / "link.wld");
+      const wld::LockedFile locked = Locked(path());
+      WldRewrite rewrite;
+      ASSERT_EQ(RewriteError::kNone, wld::BeginWldRewrite(Image(locked), rewrite));
+      KeepAll(rewrite, [](uint32_t) {});
+      ASSERT_EQ(0, truncate(path().c_str(), 5000));
+      const Bytes cut = wld_test::ReadFile(path());
+      EXPECT_EQ(RewriteError::kWriteFailed, wld::FinishWldRewrite(rewrite, path().c_str(), locked));
+      EXPECT_EQ(cut, wld_test::ReadFile(path()));
+      fs::remove(dir / "link.wld");
+      EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()))
+          << "no new file and no backup";
+      EXPECT_TRUE(fs::is_empty(state.path()) || fs::is_empty(state / "quenby" / "backups"));
+    }
+  }
+  unsetenv("XDG_STATE_HOME");
 }
 
 // ---------------------------------------------------------------------------
@@ -568,6 +640,40 @@ TEST_F(Replace, AFileHeldOnlyForReadingOrNoLongerAtItsPathIsNotWritten) {
   EXPECT_EQ(RewriteError::kWriteFailed, wld::ReplaceFileContents(file().c_str(), locked, {&run, 1}));
   EXPECT_EQ(old, wld_test::ReadFile(dir / "old.wld"));
   EXPECT_EQ(Pattern(70, 3), wld_test::ReadFile(file()));
+}
+
+// Runs of the original go from it to the new bytes, on every road and
+// either way of copying; in place they come from the backup, since the
+// file's own bytes are overwritten meanwhile (here the copy of its first
+// bytes lands on them, and they are wanted again at the end).
+TEST_F(Replace, RunsOfTheOriginalAreCopiedFromIt) {
+  const Bytes old = Pattern(3 << 20, 1);  // longer than the copy's buffer
+  const Bytes head = Pattern(77, 9), tail = Pattern(5, 4);
+  Bytes expected = head;
+  expected.insert(expected.end(), old.begin(), old.end());
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  expected.insert(expected.end(), old.begin(), old.begin() + 500);
+  const wld::ByteRun runs[] = {
+      {head.data(), head.size()}, wld::OriginalRun(0, old.size()), {tail.data(), tail.size()}, wld::OriginalRun(0, 500)};
+  for (bool in_place : {false, true}) {
+    for (bool unnamed : {true, false}) {
+      for (bool kernel : {true, false}) {
+        SCOPED_TRACE(std::string(in_place ? "in place" : "new file") + (unnamed ? ", unnamed" : ", named") +
+                     (kernel ? ", kernel copies" : ", buffer"));
+        const BothRoads road(unnamed);
+        const BothCopyRoads copies(kernel);
+        wld_test::WriteFile(file(), old);
+        if (in_place) fs::create_hard_link(file(), dir / "link.wld");
+        {
+          const wld::LockedFile locked = Locked(file());
+          EXPECT_EQ(RewriteError::kNone, wld::ReplaceFileContents(file().c_str(), locked, runs));
+        }
+        EXPECT_TRUE(wld_test::ReadFile(file()) == expected);
+        if (in_place) fs::remove(dir / "link.wld");
+        EXPECT_EQ((std::set<std::string>{"zone.wld"}), Entries(dir.path()));
+      }
+    }
+  }
 }
 
 TEST_F(Replace, MakesTheFileShorterToo) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,18 +49,25 @@ class WldFile : public ::testing::Test {
  protected:
   WldError Load(const Bytes& bytes) {
     wld_test::WriteFile(path(), bytes);
-    return wld::ReadWldImage(path().c_str(), image);
+    return Open(path());
+  }
+  // Opens the file as a reader does, and reads its image.
+  WldError Open(const std::string& at) {
+    image = WldImage{};
+    const WldError opened = wld::OpenWldFile(at.c_str(), wld::LockKind::kShared, file);
+    return opened != WldError::kNone ? opened : wld::ReadWldImage(file, image);
   }
   std::string path() const { return (dir / "test.wld").string(); }
 
   wld_test::TempDir dir;
+  wld::LockedFile file;
   WldImage image;
 };
 
-TEST_F(WldFile, APathThatCannotBeReadWholeCannotBeOpened) {
-  EXPECT_EQ(WldError::kCannotOpen, wld::ReadWldImage((dir / "missing.wld").c_str(), image));
-  EXPECT_EQ(WldError::kCannotOpen, wld::ReadWldImage(dir.path().c_str(), image));
-  EXPECT_EQ(nullptr, image.block);
+TEST_F(WldFile, APathThatCannotBeReadCannotBeOpened) {
+  EXPECT_EQ(WldError::kCannotOpen, Open((dir / "missing.wld").string()));
+  EXPECT_EQ(WldError::kCannotOpen, Open(dir.path().string()));
+  EXPECT_EQ(nullptr, image.string_table);
 }
 
 // A named pipe with no writer holds an ordinary open for ever. The reader
@@ -68,8 +79,7 @@ TEST_F(WldFile, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   wld_test::ChildOptions options;
   options.time_limit_seconds = 10;
   const wld_test::ChildRun run = wld_test::RunInChild(options, [&](std::string&) {
-    WldImage loaded;
-    return wld::ReadWldImage(pipe.c_str(), loaded) == WldError::kCannotOpen && loaded.block == nullptr ? 0 : 1;
+    return Open(pipe) == WldError::kCannotOpen ? 0 : 1;
   });
   EXPECT_EQ(0, run.signal) << "the open waited on the pipe";
   EXPECT_EQ(0, run.exit_code);
@@ -99,11 +109,11 @@ TEST_F(WldFile, RefusesWhatIsNotAWldFile) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WldError::kNotWld, Load(c.bytes)) << c.what;
-    EXPECT_EQ(nullptr, image.block) << c.what;
+    EXPECT_EQ(nullptr, image.string_table) << c.what;
   }
 }
 
-TEST_F(WldFile, LoadsTheFileWithBit0OfTheVersionClearedAndThePlainTable) {
+TEST_F(WldFile, LoadsTheHeaderWithBit0OfTheVersionClearedAndThePlainTable) {
   for (uint32_t version : {0x00015500u, 0x00015501u, 0x1000C800u, 0x1000C801u}) {
     WldBuilder wld;
     wld.version = version;
@@ -113,12 +123,13 @@ TEST_F(WldFile, LoadsTheFileWithBit0OfTheVersionClearedAndThePlainTable) {
     ASSERT_EQ(WldError::kNone, Load(file)) << std::hex << version;
 
     EXPECT_EQ(file.size(), image.size);
-    EXPECT_EQ(image.block.get(), image.header);
-    EXPECT_EQ(image.header + 28, image.string_table);
-    EXPECT_EQ(image.string_table + 10, image.first_fragment);
     EXPECT_EQ(version & ~1u, wld::ReadU32Le(image.header + wld::header_at::version));
+    EXPECT_EQ(0, std::memcmp(file.data() + 8, image.header + 8, 20));
     EXPECT_EQ(0, std::memcmp("abcde01gh", image.string_table, 10));
-    EXPECT_EQ(0, std::memcmp(file.data() + 38, image.first_fragment, file.size() - 38));
+    EXPECT_EQ(38u, image.first_fragment);
+    const uint8_t* rest = wld::FileBytes(image, 38, file.size() - 38);
+    ASSERT_NE(nullptr, rest);
+    EXPECT_EQ(0, std::memcmp(file.data() + 38, rest, file.size() - 38));
     EXPECT_EQ(file, wld_test::ReadFile(path())) << "the file itself stays as it was";
   }
 }
@@ -127,25 +138,30 @@ TEST_F(WldFile, AnEmptyStringTablePutsTheFirstFragmentAtTheHeadersEnd) {
   WldBuilder wld;
   wld.AddFragment(0x22, {9, 9});
   ASSERT_EQ(WldError::kNone, Load(wld.Build()));
-  EXPECT_EQ(image.block.get() + 28, image.first_fragment);
+  EXPECT_EQ(28u, image.first_fragment);
   EXPECT_EQ(nullptr, wld::FragmentName(image, 0));
 }
 
 struct Visit {
-  size_t position;
+  uint64_t position;
   uint32_t fragment_size;
   uint32_t fragment_type;
   bool operator==(const Visit&) const = default;
 };
 
-std::vector<Visit> Walk(const WldImage& image, bool* within = nullptr) {
+// Walks the image asking for every fragment whole, and checks that the
+// bytes visited are the file's.
+std::vector<Visit> Walk(WldImage& image, const Bytes& file, WldError* walked = nullptr) {
   std::vector<Visit> visits;
-  const bool ok = wld::WalkFragments(image, [&](const wld::WldFragment& f) {
-    EXPECT_EQ(image.block.get() + f.position, f.head);
-    visits.push_back({f.position, f.fragment_size, f.fragment_type});
-    return true;
-  });
-  if (within != nullptr) *within = ok;
+  const WldError error = wld::WalkFragments(
+      image, [](const wld::WldFragment& f) { return 8 + size_t{f.fragment_size}; },
+      [&](const wld::WldFragment& f) {
+        EXPECT_EQ(0, std::memcmp(file.data() + f.position, f.head, 8 + size_t{f.fragment_size}))
+            << "fragment at " << f.position;
+        visits.push_back({f.position, f.fragment_size, f.fragment_type});
+        return true;
+      });
+  if (walked != nullptr) *walked = error;
   return visits;
 }
 
@@ -156,11 +172,12 @@ TEST_F(WldFile, WalksExactlyFragmentCountFragmentsBackToBack) {
   wld.AddFragment(0x103, Bytes(3));
   wld.AddFragment(0x30, Bytes(0));
   wld.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF, 0x55});
-  ASSERT_EQ(WldError::kNone, Load(wld.Build()));
-  bool within = false;
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  WldError walked = WldError::kBusy;
   const std::vector<Visit> expected = {{128, 24, 0x03}, {160, 3, 0x103}, {171, 0, 0x30}};
-  EXPECT_EQ(expected, Walk(image, &within));
-  EXPECT_TRUE(within);
+  EXPECT_EQ(expected, Walk(image, file, &walked));
+  EXPECT_EQ(WldError::kNone, walked);
 }
 
 TEST_F(WldFile, WalksNothingWhenTheCountIsZero) {
@@ -168,10 +185,11 @@ TEST_F(WldFile, WalksNothingWhenTheCountIsZero) {
   wld.AddName("abc");
   wld.fragment_count = 0;
   wld.AddTrailer({0xFF, 0xFF, 0xFF, 0xFF, 0x12});
-  ASSERT_EQ(WldError::kNone, Load(wld.Build()));
-  bool within = false;
-  EXPECT_TRUE(Walk(image, &within).empty());
-  EXPECT_TRUE(within);
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  WldError walked = WldError::kBusy;
+  EXPECT_TRUE(Walk(image, file, &walked).empty());
+  EXPECT_EQ(WldError::kNone, walked);
 }
 
 TEST_F(WldFile, StopsAtTheFirstFragmentThatRunsPastTheFile) {
@@ -197,9 +215,9 @@ TEST_F(WldFile, StopsAtTheFirstFragmentThatRunsPastTheFile) {
     Bytes file = wld.Build();
     file.resize(file.size() - c.cut);
     ASSERT_EQ(WldError::kNone, Load(file)) << c.what;
-    bool within = true;
-    const std::vector<Visit> visits = Walk(image, &within);
-    EXPECT_FALSE(within) << c.what;
+    WldError walked = WldError::kNone;
+    const std::vector<Visit> visits = Walk(image, file, &walked);
+    EXPECT_EQ(WldError::kNotWld, walked) << c.what;
     EXPECT_EQ(c.extra_count == 1 ? 2u : 1u, visits.size()) << c.what;
   }
 }
@@ -207,10 +225,11 @@ TEST_F(WldFile, StopsAtTheFirstFragmentThatRunsPastTheFile) {
 TEST_F(WldFile, AFragmentEndingAtTheFilesLastByteIsWithinIt) {
   WldBuilder wld;
   wld.AddFragment(0x04, Bytes(16));
-  ASSERT_EQ(WldError::kNone, Load(wld.Build()));
-  bool within = false;
-  EXPECT_EQ(1u, Walk(image, &within).size());
-  EXPECT_TRUE(within);
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  WldError walked = WldError::kBusy;
+  EXPECT_EQ(1u, Walk(image, file, &walked).size());
+  EXPECT_EQ(WldError::kNone, walked);
 }
 
 TEST_F(WldFile, AVisitorThatRefusesStopsTheWalk) {
@@ -218,8 +237,80 @@ TEST_F(WldFile, AVisitorThatRefusesStopsTheWalk) {
   for (int i = 0; i < 3; ++i) wld.AddFragment(0x04, Bytes(16));
   ASSERT_EQ(WldError::kNone, Load(wld.Build()));
   int visits = 0;
-  EXPECT_FALSE(wld::WalkFragments(image, [&](const wld::WldFragment&) { return ++visits < 2; }));
+  EXPECT_EQ(WldError::kNotWld, wld::WalkFragments(
+                                   image, [](const wld::WldFragment&) { return 0; },
+                                   [&](const wld::WldFragment&) { return ++visits < 2; }));
   EXPECT_EQ(2, visits);
+}
+
+// Fragments smaller and larger than the window, and ones that cross its
+// end wherever it falls: each is visited with the file's own bytes.
+TEST_F(WldFile, ReadsEveryFragmentWholeAcrossTheWindowsEnds) {
+  WldBuilder wld;
+  wld.AddName("n");
+  const size_t window = wld::kReadWindow;
+  std::mt19937 random(5);
+  const size_t sizes[] = {window - 30, 100, window, 3 * window + 5, 7, window / 2, window / 2 + 3, 1, 0, 40};
+  for (size_t size : sizes) {
+    Bytes body(size);
+    for (uint8_t& byte : body) byte = static_cast<uint8_t>(random());
+    wld.AddFragment(0x22, body);
+  }
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  WldError walked = WldError::kBusy;
+  EXPECT_EQ(std::size(sizes), Walk(image, file, &walked).size());
+  EXPECT_EQ(WldError::kNone, walked);
+}
+
+// The bytes that the process reads from files, as the kernel counts them.
+uint64_t BytesRead() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return 0;
+  unsigned long long read = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "rchar: %llu", &read) == 1) break;
+  }
+  std::fclose(io);
+  return read;
+}
+
+// A walk that asks for no body reads the heads and passes over the rest:
+// of fragments of 4 MiB it reads no more than a window each.
+TEST_F(WldFile, PassesOverTheBodiesItIsNotAskedFor) {
+  WldBuilder wld;
+  wld.AddName("n");
+  for (int i = 0; i < 4; ++i) wld.AddFragment(0x22, Bytes(4 << 20, static_cast<uint8_t>(i)));
+  wld.AddFragment(0x30, Bytes(36, 7));
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  if (BytesRead() == 0) GTEST_SKIP() << "no /proc/self/io";
+  const uint64_t before = BytesRead();
+  int materials = 0;
+  EXPECT_EQ(WldError::kNone,
+            wld::WalkFragments(
+                image, [](const wld::WldFragment& f) { return f.fragment_type == 0x30 ? 44 : 0; },
+                [&](const wld::WldFragment& f) {
+                  if (f.fragment_type == 0x30) materials += f.head[43] == 7;
+                  return true;
+                }));
+  EXPECT_EQ(1, materials);
+  EXPECT_LE(BytesRead() - before, 5 * wld::kReadWindow) << "of " << file.size() << " bytes";
+}
+
+// Another program cuts the file after it was opened: the walk's read comes
+// back short, and the walk says so instead of walking bytes that are gone.
+TEST_F(WldFile, AFileCutWhileItIsWalkedIsAReadThatFails) {
+  WldBuilder wld;
+  wld.AddName("n");
+  for (int i = 0; i < 20; ++i) wld.AddFragment(0x22, Bytes(100000, 1));
+  const Bytes file = wld.Build();
+  ASSERT_EQ(WldError::kNone, Load(file));
+  ASSERT_EQ(0, truncate(path().c_str(), static_cast<off_t>(file.size() / 2)));
+  WldError walked = WldError::kNone;
+  EXPECT_GT(20u, Walk(image, file, &walked).size());
+  EXPECT_EQ(WldError::kCannotOpen, walked);
 }
 
 TEST_F(WldFile, ResolvesOnlyNamesThatEndInsideTheTable) {

@@ -7,6 +7,7 @@
 #include "image.h"
 #include "keys.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -212,6 +213,25 @@ bool set_size(tk::Element& e, const char* v) {
   return true;
 }
 
+// MINSIZE, "<width>x<height>" in pixels: the smallest size to which the
+// window can be made. A part left out is 1 (so is the whole, unset).
+bool set_minsize(tk::Element& e, const char* v) {
+  int w = 1, h = 1;
+  if (v) {
+    const char* x = std::strpbrk(v, "xX");
+    if (!x) x = v + std::strlen(v);
+    // In pixels: a unit of 1 per 1 pixel.
+    if (!size_part(v, x, 1, 1, 0, w) || (*x && !size_part(x + 1, x + std::strlen(x), 1, 1, 0, h))) return false;
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+  }
+  GdkGeometry geometry{};
+  geometry.min_width = w;
+  geometry.min_height = h;
+  gtk_window_set_geometry_hints(GTK_WINDOW(e.widget), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  return true;
+}
+
 // ICON names an image (the global ICON when the dialog has none).
 bool set_icon(tk::Element& e, const char* v) {
   GdkPixbuf* icon = tk::image_pixbuf(v ? v : tk::get_global("ICON"));
@@ -267,6 +287,7 @@ const tk::AttrDef attributes[] = {
     {"DEFAULTESC", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"PARENTDIALOG", nullptr, nullptr, nullptr, tk::ATTR_DEFAULT},
     {"CURSOR", "ARROW", tk::set_cursor_attr, nullptr, tk::ATTR_DEFAULT},
+    {"MINSIZE", "1x1", set_minsize, nullptr, tk::ATTR_DEFAULT},
     {"ICON", nullptr, set_icon, nullptr, tk::ATTR_DEFAULT},
 };
 const char* const callbacks[] = {"close_cb", "show_cb", "resize_cb"};

@@ -198,12 +198,45 @@ void on_any_event(GdkEvent* ev, gpointer) {
 
 // --- Functions ----------------------------------------------------------------
 
-// Handles what is waiting and returns; the idle callback waits meanwhile,
-// since with one there would always be something to handle.
+gboolean set_flag(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
+void on_after_paint(GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; }
+
+// GTK draws a changed window at its frame clock's next frame: runs the
+// loop until every window shown has painted once more (200 ms at most),
+// so that an attribute just changed is on the screen.
+void paint_windows() {
+  // Callbacks that run meanwhile may destroy windows: each is held.
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l; l = l->next) g_object_ref(l->data);
+  for (GList* l = windows; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    GdkFrameClock* clock = gtk_widget_get_visible(w) ? gtk_widget_get_frame_clock(w) : nullptr;
+    if (!clock) continue;
+    g_object_ref(clock);
+    bool painted = false, late = false;
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), &painted);
+    const guint timeout = g_timeout_add(200, set_flag, &late);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    while (!painted && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(timeout);
+    g_signal_handler_disconnect(clock, handler);
+    g_object_unref(clock);
+  }
+  g_list_free_full(windows, g_object_unref);
+}
+
+// Handles what is waiting, has the windows painted, and returns; the idle
+// callback waits meanwhile, since with one there would always be
+// something to handle.
 int l_flush(lua_State*) {
   const bool idle = idle_source != 0;
   start_idle(false);
   for (int i = 0; i < 10000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  paint_windows();
   if (GdkDisplay* d = gdk_display_get_default()) gdk_display_flush(d);
   if (idle) start_idle(true);
   return 0;
