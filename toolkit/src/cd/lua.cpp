@@ -114,11 +114,12 @@ const Primitive primitives[] = {
      }},
 };
 
-// Reads the numbers of `spec` from argument `first` on into a, as pixels.
+// Reads one number per letter of `kinds` (x, y, w, h; anything else is
+// taken as it is) from argument `first` on into a, as pixels.
 // False when world coordinates fall outside what a number holds: the
 // primitive is then not drawn.
-bool read_coords(lua_State* L, Canvas& c, const char* spec, bool world, int first, double* a) {
-  const int n = static_cast<int>(std::strlen(spec));
+bool read_coords(lua_State* L, Canvas& c, const char* kinds, bool world, int first, double* a) {
+  const int n = static_cast<int>(std::strlen(kinds));
   for (int i = 0; i < n; ++i) a[i] = check_number(L, first + i);
   double ox = 0, oy = 0, sx = 1, sy = 1;
   if (world) {
@@ -126,7 +127,7 @@ bool read_coords(lua_State* L, Canvas& c, const char* spec, bool world, int firs
     world_scale(c, sx, sy);
   }
   for (int i = 0; i < n; ++i) {
-    switch (spec[i]) {
+    switch (kinds[i]) {
       case 'x': a[i] = world ? ox + a[i] * sx : std::nearbyint(a[i]); break;
       case 'y': a[i] = world ? oy + a[i] * sy : std::nearbyint(a[i]); break;
       case 'w': a[i] = world ? a[i] * sx : std::nearbyint(a[i]); break;
