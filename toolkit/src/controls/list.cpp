@@ -369,12 +369,10 @@ const char* get_value(tk::Element& e) {
   return tk::ret_printf("%d", l.selected);
 }
 
-// DROPDOWN and MULTIPLE count when the list maps.
-bool set_creation_only(tk::Element& e, const char*) { return !e.is_mapped; }
-
 const tk::AttrDef attributes[] = {
-    {"DROPDOWN", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
-    {"MULTIPLE", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    // DROPDOWN and MULTIPLE count when the list maps.
+    {"DROPDOWN", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MULTIPLE", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_DEFAULT},
     {"COUNT", nullptr, nullptr, get_count, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"APPENDITEM", nullptr, set_appenditem, nullptr, tk::ATTR_WRITEONLY | tk::ATTR_NOT_MAPPED},

@@ -1768,11 +1768,6 @@ bool set_sizes(Element& e, const char*) {
   return true;
 }
 
-bool set_expand(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 const char* get_visible(Element& e, bool lines) {
   Matrix& m = mat(e);
   if (!m.area || !gtk_widget_get_realized(m.area)) return nullptr;
@@ -2082,7 +2077,7 @@ const tk::AttrDef attributes[] = {
     {"HIDEFOCUS", "NO", set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"ALIGNMENT", nullptr, set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"ALIGNMENTLIN0", "ACENTER", set_and_redraw, nullptr, tk::ATTR_DEFAULT},
-    {"EXPAND", "YES", set_expand, nullptr, tk::ATTR_NOT_MAPPED},
+    {"EXPAND", "YES", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"FITTOSIZE", nullptr, set_fittosize, nullptr, tk::ATTR_WRITEONLY},
 };
 
