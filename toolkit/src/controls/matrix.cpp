@@ -601,10 +601,9 @@ struct DrawCtx {
 // The width of the drop-down arrow at the right of a cell h pixels high.
 int feedback_width(int h) { return std::clamp(h - FRAME, 8, 16); }
 
-// dropcheck_cb: DEFAULT when cell l:c shows the drop-down arrow.
-bool drop_feedback(Element& e, int l, int c) {
-  return l > 0 && c > 0 && has_handler(e, "dropcheck_cb") && callback(e, "dropcheck_cb", {l, c}) == tk::DEFAULT;
-}
+// dropcheck_cb, which the caller knows is set: DEFAULT when cell l:c
+// shows the drop-down arrow.
+bool drop_feedback(Element& e, int l, int c) { return callback(e, "dropcheck_cb", {l, c}) == tk::DEFAULT; }
 
 void draw_feedback(cairo_t* cr, int x, int y, int w, int h, bool sensitive) {
   const int bw = feedback_width(h);
@@ -1342,7 +1341,7 @@ gboolean on_area_press(GtkWidget* w, GdkEventButton* ev, gpointer data) {
     // A click on a cell's drop-down arrow opens the drop-down.
     int x, y, w, h;
     if (l > 0 && c > 0 && cell_rect(m, l, c, x, y, w, h) && ev->x >= x + w - FRAME - feedback_width(h) &&
-        drop_feedback(e, l, c)) {
+        has_handler(e, "dropcheck_cb") && drop_feedback(e, l, c)) {
       m.drag = Drag::NONE;
       start_edit(e, nullptr, true);
       if (!tk::alive(&e)) return TRUE;
