@@ -297,9 +297,9 @@ void place_child(Element& child, int x, int y, int w, int h);
 // placed in e's area, filling it where it expands and aligned by `h` and
 // `v` elsewhere (0 at the start, 1 centred, 2 at the end).
 void stack_natural(Element& e, int& w, int& h);
+void stack_arrange(Element& e, int h, int v);
 // Normalizations that waited for their controls to map (controls/normalizer.cpp).
 void normalize_pending();
-void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
 void expand_flags(Element& e, bool& h, bool& v);
