@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -150,8 +149,8 @@ void unmap(tk::Element& e) {
   GList* windows = gtk_window_list_toplevels();
   for (GList* l = windows; l; l = l->next)
     if (gtk_window_get_transient_for(GTK_WINDOW(l->data)) == GTK_WINDOW(e.widget))
-      if (tk::Element* d = tk::element_of(GTK_WIDGET(l->data)); d && d != &e && d->cls->is_dialog)
-        owned.push_back(d);
+      if (tk::Element* o = tk::element_of(GTK_WIDGET(l->data)); o && o != &e && o->cls->is_dialog)
+        owned.push_back(o);
   g_list_free(windows);
   for (tk::Element* o : owned)
     if (tk::alive(o)) tk::destroy(*o);

@@ -90,6 +90,13 @@ bool parse_format(const char* format, std::vector<tk::ParamLine>& lines, Error& 
 
 // --- Values ---------------------------------------------------------------------
 
+// luaL_typerror's message for the argument at idx, kept for later; false.
+bool bad_argument(lua_State* L, int idx, const char* function, const char* expected, Error& err) {
+  std::snprintf(err, sizeof err, "bad argument #%d to '%s' (%s expected, got %s)", idx, function, expected,
+                luaL_typename(L, idx));
+  return false;
+}
+
 bool number_type(char t) { return std::strchr("birRaAlo", t) != nullptr; }
 
 // The first value of `line` from the argument at idx.
@@ -99,20 +106,14 @@ bool take_value(lua_State* L, int idx, tk::ParamLine& line, Error& err) {
   if (t == 'h') {
     line.handle = tk::to_element(L, idx);
     if (line.handle && !line.handle->parent && !line.handle->cls->is_dialog) return true;
-    std::snprintf(err, sizeof err, "bad argument #%d to 'GetParam' (free element expected, got %s)",
-                  idx, luaL_typename(L, idx));
-    return false;
+    return bad_argument(L, idx, "GetParam", "free element", err);
   }
   if (number_type(t)) {
     if (t == 'b' && lua_isboolean(L, idx)) {
       line.value = lua_toboolean(L, idx) ? "1" : "0";
       return true;
     }
-    if (!lua_isnumber(L, idx)) {
-      std::snprintf(err, sizeof err, "bad argument #%d to 'GetParam' (number expected, got %s)", idx,
-                    lua_isnone(L, idx) ? "no value" : luaL_typename(L, idx));
-      return false;
-    }
+    if (!lua_isnumber(L, idx)) return bad_argument(L, idx, "GetParam", "number", err);
     if (t == 'r' || t == 'R' || t == 'a' || t == 'A')
       std::snprintf(buf, sizeof buf, "%.14g", lua_tonumber(L, idx));
     else if (t == 'b')
@@ -122,11 +123,7 @@ bool take_value(lua_State* L, int idx, tk::ParamLine& line, Error& err) {
     line.value = buf;
     return true;
   }
-  if (!lua_isstring(L, idx)) {
-    std::snprintf(err, sizeof err, "bad argument #%d to 'GetParam' (string expected, got %s)", idx,
-                  lua_isnone(L, idx) ? "no value" : luaL_typename(L, idx));
-    return false;
-  }
+  if (!lua_isstring(L, idx)) return bad_argument(L, idx, "GetParam", "string", err);
   size_t len = 0;
   const char* s = lua_tolstring(L, idx, &len);
   line.value.assign(s, len);
@@ -230,8 +227,7 @@ int scanf_dialog(lua_State* L, Error& err) {
       return -1;
     }
     if (conv == 's' ? !lua_isstring(L, idx) : !lua_isnumber(L, idx)) {
-      std::snprintf(err, sizeof err, "bad argument #%d to 'Scanf' (%s expected, got %s)", idx,
-                    conv == 's' ? "string" : "number", lua_isnone(L, idx) ? "no value" : luaL_typename(L, idx));
+      bad_argument(L, idx, "Scanf", conv == 's' ? "string" : "number", err);
       return -1;
     }
     char buf[64];

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,16 @@ const char* value_of(tk::Element& e) {
   return v ? v : "";
 }
 
+// The parts of s between the separators: "a,,b" is "a", "" and "b"; an
+// empty s is one empty part.
+std::vector<std::string> parts_of(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  size_t b = 0;
+  for (size_t end; (end = s.find(sep, b)) != std::string::npos; b = end + 1) parts.push_back(s.substr(b, end - b));
+  parts.push_back(s.substr(b));
+  return parts;
+}
+
 // --- Numbers -----------------------------------------------------------------
 
 bool is_number_type(char t) { return t == 'i' || t == 'r' || t == 'R' || t == 'a' || t == 'A'; }
@@ -115,21 +126,16 @@ double clamp_to(const Param& p, double v) {
 
 // "[min,max,step]": any part may be empty.
 void parse_interval(Param& p) {
-  const std::string& x = p.line->extra;
   double* const slots[] = {&p.min, &p.max, &p.step};
   bool* const given[] = {&p.has_min, &p.has_max, nullptr};
-  size_t b = 0;
-  for (int i = 0; i < 3 && b <= x.size(); ++i) {
-    size_t end = x.find(',', b);
-    if (end == std::string::npos) end = x.size();
-    const std::string part = x.substr(b, end - b);
+  const std::vector<std::string> parts = parts_of(p.line->extra, ',');
+  for (size_t i = 0; i < 3 && i < parts.size(); ++i) {
     char* stop = nullptr;
-    const double v = std::strtod(part.c_str(), &stop);
-    if (stop != part.c_str()) {
+    const double v = std::strtod(parts[i].c_str(), &stop);
+    if (stop != parts[i].c_str()) {
       *slots[i] = v;
       if (given[i]) *given[i] = true;
     }
-    b = end + 1;
   }
   // An interval the wrong way round is none; only a whole one has a step.
   if (p.has_min && p.has_max && p.max < p.min) p.has_min = p.has_max = false;
@@ -290,15 +296,9 @@ int on_aux(lua_State* L) {
 void file_attributes(const std::string& extra, tk::Element& fd) {
   static const char* const names[] = {"DIALOGTYPE", "FILTER", "DIRECTORY", "NOCHANGEDIR",
                                       "NOOVERWRITEPROMPT"};
-  size_t b = 0;
-  for (const char* name : names) {
-    if (b > extra.size()) break;
-    size_t end = extra.find('|', b);
-    if (end == std::string::npos) end = extra.size();
-    const std::string part = extra.substr(b, end - b);
-    if (!part.empty()) tk::set_attribute(fd, name, part.c_str());
-    b = end + 1;
-  }
+  const std::vector<std::string> parts = parts_of(extra, '|');
+  for (size_t i = 0; i < std::size(names) && i < parts.size(); ++i)
+    if (!parts[i].empty()) tk::set_attribute(fd, names[i], parts[i].c_str());
 }
 
 // The button of a file, colour or font parameter: its predefined dialog,
@@ -384,16 +384,11 @@ const char* type_name(char t) {
   }
 }
 
-// The items of a list or options, "|a|b|c|".
+// The items of a list or options, "|a|b|c|" (the outer bars may be left
+// out).
 std::vector<std::string> items_of(const std::string& extra) {
-  std::vector<std::string> items;
-  size_t b = extra.empty() || extra[0] != '|' ? 0 : 1;
-  while (b < extra.size()) {
-    size_t end = extra.find('|', b);
-    if (end == std::string::npos) end = extra.size();
-    items.push_back(extra.substr(b, end - b));
-    b = end + 1;
-  }
+  std::vector<std::string> items = parts_of(!extra.empty() && extra[0] == '|' ? extra.substr(1) : extra, '|');
+  if (items.back().empty()) items.pop_back();
   return items;
 }
 
@@ -553,17 +548,13 @@ void apply_max_chars(Dialog& d) {
 
 // The button titles of a 'u' line, "[button1,button2,button3]".
 void button_titles(const std::string& extra, std::string titles[3], bool& third) {
-  size_t b = 0;
-  for (int i = 0; i < 3 && b <= extra.size(); ++i) {
-    size_t end = extra.find(',', b);
-    if (end == std::string::npos) end = extra.size();
-    std::string part = extra.substr(b, end - b);
+  const std::vector<std::string> parts = parts_of(extra, ',');
+  for (size_t i = 0; i < 3 && i < parts.size(); ++i) {
+    const std::string& part = parts[i];
     const size_t first = part.find_first_not_of(' ');
-    part = first == std::string::npos ? "" : part.substr(first, part.find_last_not_of(' ') - first + 1);
-    if (!part.empty()) titles[i] = part;
-    if (i == 2) third = true;
-    b = end + 1;
+    if (first != std::string::npos) titles[i] = part.substr(first, part.find_last_not_of(' ') - first + 1);
   }
+  if (parts.size() >= 3) third = true;
 }
 
 tk::Element* build(Dialog& d, const char* title, std::vector<tk::ParamLine>& lines) {

@@ -73,10 +73,7 @@ struct Tree : tk::State {
   GtkTreeRowReference* dragged = nullptr;
 };
 
-Tree& tree(tk::Element& e) {
-  if (!e.state) e.state = std::make_unique<Tree>();
-  return e.data<Tree>();
-}
+Tree& tree(tk::Element& e) { return e.state_as<Tree>(); }
 
 GtkTreeModel* model(Tree& t) { return GTK_TREE_MODEL(t.store); }
 
@@ -1170,7 +1167,6 @@ void map(tk::Element& e) {
   Tree& t = tree(e);
   tk::initial_size(e, "RASTERSIZE", "400x200");
   t.store = gtk_tree_store_new(1, G_TYPE_POINTER);
-  t.stale = true;
   t.view = gtk_tree_view_new_with_model(model(t));
   GtkTreeView* v = GTK_TREE_VIEW(t.view);
   gtk_tree_view_set_headers_visible(v, FALSE);
@@ -1227,15 +1223,6 @@ void map(tk::Element& e) {
   }
 }
 
-void free_nodes(Tree& t, GtkTreeIter* parent) {
-  for (GtkTreeIter& c : children_of(t, parent)) {
-    free_nodes(t, &c);
-    Node* n = node(t, &c);
-    tk::unref(n->userid);
-    delete n;
-  }
-}
-
 // The nodes go with the widget, without noderemoved_cb.
 void unmap(tk::Element& e) {
   if (!e.state) return;
@@ -1248,7 +1235,12 @@ void unmap(tk::Element& e) {
   g_signal_handlers_disconnect_by_data(t.selection, &e);
   g_signal_handlers_disconnect_by_data(t.text, &e);
   gtk_tree_view_set_model(GTK_TREE_VIEW(t.view), nullptr);  // it would draw the nodes going
-  free_nodes(t, nullptr);
+  index(t);
+  for (GtkTreeIter& it : t.order) {
+    Node* n = node(t, &it);
+    tk::unref(n->userid);
+    delete n;
+  }
   g_object_unref(t.store);
   for (GtkTreeRowReference* r : {t.pressed, t.dragged})
     if (r) gtk_tree_row_reference_free(r);
@@ -1449,7 +1441,7 @@ void table_attributes(lua_State* L, tk::Element& e, GtkTreeIter* it, int t) {
   lua_pop(L, 1);
 }
 
-void add_children(lua_State* L, tk::Element& e, GtkTreeIter* parent, int t);
+void add_children(lua_State* L, tk::Element& e, GtkTreeIter* parent, GtkTreeIter* after, int t);
 
 // Adds the node that the value at idx describes (a title is a leaf; a
 // table with branchname or leafname a node with its attributes) at
@@ -1462,20 +1454,20 @@ GtkTreeIter add_value(lua_State* L, tk::Element& e, GtkTreeIter* parent, GtkTree
   GtkTreeIter it = insert_row(e, parent, after, new_node(e, branch != nullptr, title));
   if (lua_istable(L, idx)) {
     table_attributes(L, e, &it, idx);
-    if (branch) add_children(L, e, &it, idx);
+    if (branch) add_children(L, e, &it, nullptr, idx);
   }
   return it;
 }
 
-// The array part of table t, as the children of a branch.
-void add_children(lua_State* L, tk::Element& e, GtkTreeIter* parent, int t) {
+// The array part of table t, as nodes under `parent` after `after` (null:
+// from its first child on).
+void add_children(lua_State* L, tk::Element& e, GtkTreeIter* parent, GtkTreeIter* after, int t) {
   GtkTreeIter last;
-  bool any = false;
   for (int i = 1, n = static_cast<int>(lua_objlen(L, t)); i <= n; ++i) {
     lua_rawgeti(L, t, i);
     if (lua_istable(L, -1) || lua_isstring(L, -1)) {
-      last = add_value(L, e, parent, any ? &last : nullptr, lua_gettop(L));
-      any = true;
+      last = add_value(L, e, parent, after, lua_gettop(L));
+      after = &last;
     }
     lua_pop(L, 1);
   }
@@ -1498,7 +1490,7 @@ int l_addnodes(lua_State* L) {
   if (!has_id && iter_of(t, 0, ref) && node(t, &ref)->branch) {
     if (const char* title = field(L, 2, "branchname")) set_node(*e, &ref, TITLE, title);
     table_attributes(L, *e, &ref, 2);
-    add_children(L, *e, &ref, 2);
+    add_children(L, *e, &ref, nullptr, 2);
     return 0;
   }
   // Where ADDBRANCHid would put a node: the first child of a branch, the
@@ -1514,19 +1506,10 @@ int l_addnodes(lua_State* L) {
     in = gtk_tree_model_iter_parent(model(t), &parent, &ref) ? &parent : nullptr;
     after = &ref;
   }
-  if (named) {
+  if (named)
     add_value(L, *e, in, after, 2);
-  } else {
-    GtkTreeIter last;
-    for (int i = 1, n = static_cast<int>(lua_objlen(L, 2)); i <= n; ++i) {
-      lua_rawgeti(L, 2, i);
-      if (lua_istable(L, -1) || lua_isstring(L, -1)) {
-        last = add_value(L, *e, in, after, 3);
-        after = &last;
-      }
-      lua_pop(L, 1);
-    }
-  }
+  else
+    add_children(L, *e, in, after, 2);
   return 0;
 }
 
