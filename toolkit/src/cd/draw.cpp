@@ -114,6 +114,11 @@ class Draw {
 };
 
 void set_dashes(cairo_t* cr, const State& s) {
+  // Custom dashes are in pixels; the built-in styles widen with the line.
+  if (s.line_style == CUSTOM) {
+    cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
+    return;
+  }
   static const double dashed[] = {8, 4}, dotted[] = {2, 2}, dash_dot[] = {8, 3, 2, 3},
                       dash_dot_dot[] = {8, 3, 2, 3, 2, 3};
   const double* d = nullptr;
@@ -123,14 +128,11 @@ void set_dashes(cairo_t* cr, const State& s) {
     case DOTTED: d = dotted, n = std::size(dotted); break;
     case DASH_DOT: d = dash_dot, n = std::size(dash_dot); break;
     case DASH_DOT_DOT: d = dash_dot_dot, n = std::size(dash_dot_dot); break;
-    case CUSTOM: d = s.dashes.data(), n = s.dashes.size(); break;
     default: break;
   }
-  std::vector<double> scaled(d, d + n);
-  // The built-in styles widen with the line; custom dashes are in pixels.
-  if (s.line_style != CUSTOM)
-    for (double& v : scaled) v *= std::max(1, s.line_width);
-  cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), 0);
+  double scaled[std::size(dash_dot_dot)];
+  for (size_t i = 0; i < n; ++i) scaled[i] = d[i] * std::max(1, s.line_width);
+  cairo_set_dash(cr, scaled, static_cast<int>(n), 0);
 }
 
 // Strokes the current path with the line attributes; a line that is not
