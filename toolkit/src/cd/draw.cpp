@@ -622,33 +622,34 @@ void world_rect(Canvas& c, bool pixels, double r[4]) {
   r[3] = pixels ? ph - 1 : hmm;
 }
 
+// The window w, the viewport v, and the pixels per world unit between them.
+void world_of(Canvas& c, double w[4], double v[4], double& sx, double& sy) {
+  world_rect(c, false, w);
+  world_rect(c, true, v);
+  sx = w[1] != w[0] ? (v[1] - v[0]) / (w[1] - w[0]) : 1;
+  sy = w[3] != w[2] ? (v[3] - v[2]) / (w[3] - w[2]) : 1;
+}
+
 }  // namespace
 
 void window(Canvas& c, double w[4]) { world_rect(c, false, w); }
 void viewport(Canvas& c, double v[4]) { world_rect(c, true, v); }
 
 void world_scale(Canvas& c, double& sx, double& sy) {
-  double w[4] = {}, v[4] = {};
-  window(c, w);
-  viewport(c, v);
-  sx = w[1] != w[0] ? (v[1] - v[0]) / (w[1] - w[0]) : 1;
-  sy = w[3] != w[2] ? (v[3] - v[2]) / (w[3] - w[2]) : 1;
+  double w[4], v[4];
+  world_of(c, w, v, sx, sy);
 }
 
 void world_to_canvas(Canvas& c, double xw, double yw, double& x, double& y) {
-  double w[4] = {}, v[4] = {}, sx, sy;
-  window(c, w);
-  viewport(c, v);
-  world_scale(c, sx, sy);
+  double w[4], v[4], sx, sy;
+  world_of(c, w, v, sx, sy);
   x = v[0] + (xw - w[0]) * sx;
   y = v[2] + (yw - w[2]) * sy;
 }
 
 void canvas_to_world(Canvas& c, double x, double y, double& xw, double& yw) {
-  double w[4] = {}, v[4] = {}, sx, sy;
-  window(c, w);
-  viewport(c, v);
-  world_scale(c, sx, sy);
+  double w[4], v[4], sx, sy;
+  world_of(c, w, v, sx, sy);
   xw = sx != 0 ? w[0] + (x - v[0]) / sx : w[0];
   yw = sy != 0 ? w[2] + (y - v[2]) / sy : w[2];
 }
