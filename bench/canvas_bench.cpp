@@ -1,8 +1,9 @@
 // Redraws of a 2000x2000 iup.canvas whose action draws 10,000 primitives
 // through the drawing library's Lua module: the whole way a script's redraw
 // goes (the Lua calls, cairo, the canvas shown on the X server). One mixed
-// set and one set per kind of primitive; items_per_second counts
-// primitives. Needs a display with room for the canvas:
+// set and one set per kind of primitive (boxes also filled with a 64x64
+// pattern); items_per_second counts primitives. Needs a display with room
+// for the canvas:
 //
 //   xvfb-run -a -s "-screen 0 2048x2048x24" build/bin/canvas_bench
 #include <benchmark/benchmark.h>
@@ -33,12 +34,16 @@ local draw = {
   text = function(i) c:Text(rnd(SIZE), rnd(SIZE), "label " .. i) end,
   mark = function(i) c:Mark(rnd(SIZE), rnd(SIZE)) end,
 }
+draw.pattern = draw.box
+local pattern = cd.CreatePattern(64, 64)
+for i = 0, 64 * 64 - 1 do pattern[i] = colors[i % #colors + 1] end
 local mixed = {"line", "line", "line", "line", "box", "box", "box", "arc", "text", "mark"}
 function cnv:action()
   c = c or cd.CreateCanvas(cd.IUP, self)
   c:Activate()
   c:Clear()
   seed = 1
+  if kind == "pattern" then c:Pattern(pattern) else c:InteriorStyle(cd.SOLID) end
   for i = 1, N do
     c:Foreground(colors[i % #colors + 1])
     draw[kind == "mixed" and mixed[i % #mixed + 1] or kind](i)
@@ -73,6 +78,7 @@ void Redraw(benchmark::State& state, const char* kind) {
 BENCHMARK_CAPTURE(Redraw, mixed, "mixed")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redraw, lines, "line")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redraw, boxes, "box")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Redraw, patterned_boxes, "pattern")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redraw, sectors, "arc")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redraw, texts, "text")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Redraw, marks, "mark")->Unit(benchmark::kMillisecond);

@@ -53,11 +53,7 @@ constexpr const char* kNames[] = {"small", "large", "huge"};
 struct BenchFile {
   std::string path;
   uint64_t bytes = 0;
-  uint32_t fragments = 0;
-  uint32_t materials = 0;
-  std::string code, prefix;
-  int high_id = 0;
-  uint32_t first_flag_offset = 0;
+  wld_bench::SyntheticWld wld;  // without its bytes, which are on disk
 };
 
 const fs::path& Folder() {
@@ -71,17 +67,12 @@ const BenchFile& File(Size size) {
   static std::unique_ptr<BenchFile> files[3];
   std::unique_ptr<BenchFile>& file = files[static_cast<int>(size)];
   if (file == nullptr) {
-    const wld_bench::SyntheticWld wld = wld_bench::MakeSyntheticWld(kSets[static_cast<int>(size)]);
     file = std::make_unique<BenchFile>();
+    file->wld = wld_bench::MakeSyntheticWld(kSets[static_cast<int>(size)]);
     file->path = (Folder() / (std::string(kNames[static_cast<int>(size)]) + ".wld")).string();
-    wld_test::WriteFile(file->path, wld.bytes);
-    file->bytes = wld.bytes.size();
-    file->fragments = wld.fragments;
-    file->materials = wld.materials;
-    file->code = wld.code;
-    file->prefix = wld.prefix;
-    file->high_id = wld.high_id;
-    file->first_flag_offset = wld.first_flag_offset;
+    wld_test::WriteFile(file->path, file->wld.bytes);
+    file->bytes = file->wld.bytes.size();
+    wld_test::Bytes().swap(file->wld.bytes);
   }
   return *file;
 }
@@ -96,9 +87,9 @@ std::string FreshCopy(const BenchFile& file, const char* use) {
 void ReportFile(benchmark::State& state, const BenchFile& file) {
   const int64_t iterations = static_cast<int64_t>(state.iterations());
   state.SetBytesProcessed(iterations * static_cast<int64_t>(file.bytes));
-  state.SetItemsProcessed(iterations * file.fragments);
+  state.SetItemsProcessed(iterations * file.wld.fragments);
   state.counters["file_MiB"] = static_cast<double>(file.bytes) / (1 << 20);
-  state.counters["fragments"] = file.fragments;
+  state.counters["fragments"] = file.wld.fragments;
 }
 
 // The state a host makes: on the interpreter's own heap.
@@ -212,19 +203,19 @@ void BM_LoadWLD(benchmark::State& state, Size size, bool warm) {
         plain.reset();
         lua = std::make_unique<HostLua>();
         plain = std::make_unique<PlainLua>();
-        wld_bench::MakeNames(plain->get(), static_cast<int>(file.materials));
+        wld_bench::MakeNames(plain->get(), static_cast<int>(file.wld.materials));
         return true;
       },
       [&] {
         return wld_bench::StreamingPass(file.path) == int64_t(file.bytes) &&
-               wld_bench::BuildNineFieldTables(plain->get(), static_cast<int>(file.materials));
+               wld_bench::BuildNineFieldTables(plain->get(), static_cast<int>(file.wld.materials));
       },
       [&] {
         PushCall(lua->get(), LoadWLD, file.path);
         return Run(state, lua->get(), 1);
       });
   ReportFile(state, file);
-  state.counters["materials"] = file.materials;
+  state.counters["materials"] = file.wld.materials;
 }
 
 // Each call copies the sets of the first set's code into a fresh copy of
@@ -244,7 +235,7 @@ void BM_CopyTextureSet(benchmark::State& state, Size size) {
       [&] { return wld_bench::StreamingCopy(floor_path, floor_path); },
       [&] {
         PushCall(lua.get(), CopyTextureSet, path);
-        PushCopyArguments(lua.get(), file.code, file.prefix, file.high_id);
+        PushCopyArguments(lua.get(), file.wld.code, file.wld.prefix, file.wld.high_id);
         return Run(state, lua.get(), 3);
       });
   fs::remove(path);
@@ -258,7 +249,7 @@ void BM_WriteFlag(benchmark::State& state, Size size) {
   const HostLua lua;
   lua_State* L = lua.get();
   lua_createtable(L, 0, 1);  // the frag data table, at index 1
-  lua_pushinteger(L, file.first_flag_offset);
+  lua_pushinteger(L, file.wld.first_flag_offset);
   lua_setfield(L, 1, "offset");
   lua_Integer value = 0;
   for (auto _ : state) {
@@ -331,14 +322,14 @@ void BM_PeakRss(benchmark::State& state, const char* function, Size size) {
       state.SkipWithError("pipe failed");
       break;
     }
-    const std::string high_id = std::to_string(file.high_id);
+    const std::string high_id = std::to_string(file.wld.high_id);
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl("/proc/self/exe", "wld_bench", kPeakRssChild, function, path.c_str(), file.code.c_str(),
-            file.prefix.c_str(), high_id.c_str(), static_cast<char*>(nullptr));
+      execl("/proc/self/exe", "wld_bench", kPeakRssChild, function, path.c_str(), file.wld.code.c_str(),
+            file.wld.prefix.c_str(), high_id.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);

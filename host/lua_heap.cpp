@@ -22,9 +22,8 @@ bool FitsInPlace(size_t old_size, size_t new_size) {
   if (IsSmall(old_size) || IsSmall(new_size)) {
     return IsSmall(old_size) && IsSmall(new_size) && SizeClass(old_size) == SizeClass(new_size);
   }
-  const auto mapped = [](size_t n) { return (n + wld::kHugePageSize - 1) / wld::kHugePageSize; };
   return old_size >= wld::kLargeBlockThreshold && new_size >= wld::kLargeBlockThreshold &&
-         mapped(old_size) == mapped(new_size);
+         wld::MappedLength(old_size) == wld::MappedLength(new_size);
 }
 
 // What luaL_newstate does on an error outside any protected call.

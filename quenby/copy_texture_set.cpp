@@ -91,23 +91,14 @@ class SetCopier {
   // a name that must be read does not lie within the string table.
   bool Visit(const wld::WldFragment& fragment) {
     const uint32_t type = fragment.fragment_type;
-    if (type == wld::kBitmapNameFragment) NoteTextureId(fragment);
-    if (!in_set_) {
-      if (type == wld::kBitmapNameFragment) {
-        const uint8_t* name = nullptr;
-        if (!NameOf(fragment, name)) return false;
-        if (Matches(name)) {
-          matched_ = true;
-          Note(fragment);
-          in_set_ = true;
-        }
-      }
-    } else if (type == wld::kTextureFragment || type == wld::kMaterialFragment) {
+    if (type == wld::kBitmapNameFragment) {
+      if (!NoteBitmapName(fragment)) return false;
+    } else if (in_set_ && (type == wld::kTextureFragment || type == wld::kMaterialFragment)) {
       const uint8_t* name = nullptr;  // none when the body holds no name_ref
       if (Holds(fragment, wld::fragment_at::name_ref, 4) && !NameOf(fragment, name)) return false;
       Note(fragment);
       if (type == wld::kMaterialFragment) in_set_ = false;
-    } else if (type == wld::kTextureReferenceFragment) {
+    } else if (in_set_ && type == wld::kTextureReferenceFragment) {
       Note(fragment);
     }
     wld::KeepWldFragment(*rewrite_, fragment);
@@ -161,15 +152,26 @@ class SetCopier {
     return text != nullptr;
   }
 
-  // Takes a bitmap name's code into the highest id when it is of code's
-  // model. A name that does not resolve gives no code (the scan decides
-  // whether the file is refused for it).
-  void NoteTextureId(const wld::WldFragment& fragment) {
+  // A bitmap name, its name read once: its code is taken into the highest
+  // id when it is of code's model, and outside a set one that carries code
+  // opens a set. A name that does not resolve gives no code; outside a set
+  // it refuses the file (false), since it might have opened one.
+  bool NoteBitmapName(const wld::WldFragment& fragment) {
     const uint8_t* name = nullptr;
-    if (!NameOf(fragment, name)) return;
+    if (!NameOf(fragment, name)) return in_set_;
     const TextureSetCode found = MakeTextureSetCode(reinterpret_cast<const char*>(name));
-    if (found.prefix_length != 3 || std::memcmp(found.text, code_, 3) != 0) return;
-    if (!highest_id_ || *highest_id_ < found.texture_id) highest_id_ = found.texture_id;
+    if (found.prefix_length == 3 && std::memcmp(found.text, code_, 3) == 0 &&
+        (!highest_id_ || *highest_id_ < found.texture_id)) {
+      highest_id_ = found.texture_id;
+    }
+    // The code holds no NUL, so a code of 5 characters equal to it is the
+    // name's characters 0, 1, 2, 5 and 6, none of them past its end.
+    if (!in_set_ && found.length == 5 && std::memcmp(found.text, code_, 5) == 0) {
+      matched_ = true;
+      Note(fragment);
+      in_set_ = true;
+    }
+    return true;
   }
 
   // Keeps a fragment to be copied, whole (the walk has read all of it).
@@ -181,14 +183,6 @@ class SetCopier {
       failure_ = sources_.length + whole >= wld::kByteBufferCapacityLimit ? wld::RewriteError::kTooLarge
                                                                          : wld::RewriteError::kOutOfMemory;
     }
-  }
-
-  // Characters 0, 1, 2, 5 and 6 against code's five. The code holds no NUL,
-  // so each equal character is not the name's NUL and the next one may be
-  // read: nothing past the name's end is looked at.
-  bool Matches(const uint8_t* name) const {
-    return name[0] == code_[0] && name[1] == code_[1] && name[2] == code_[2] && name[3] != 0 &&
-           name[4] != 0 && name[5] == code_[3] && name[6] == code_[4];
   }
 
   // The source's name with the new texture id at positions 5 and 6, as far

@@ -19,18 +19,6 @@
 
 namespace wld {
 
-int OpenRegularFile(const char* path, int access, struct stat& info) {
-  const int fd = open(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  // F_SETFL sets only the status flags, of which O_NONBLOCK is the one
-  // set here: setting none clears it.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // One call stays below what a single read or write may transfer.
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 
@@ -155,6 +143,23 @@ class WaitInterrupter {
   bool timer_made_ = false;
   bool armed_ = false;
 };
+
+// Opens path with access (O_RDONLY or O_RDWR), close-on-exec, and gives the
+// descriptor with info filled in; -1, with nothing left open, when it does
+// not open or is not a regular file. A plain open of a named pipe waits for
+// the other end, so the open does not block, anything but a regular file is
+// refused, and only then is the descriptor made blocking.
+int OpenRegularFile(const char* path, int access, struct stat& info) {
+  const int fd = open(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  // F_SETFL sets only the status flags, of which O_NONBLOCK is the one
+  // set here: setting none clears it.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 // One attempt at the lock of type (F_RDLCK, F_WRLCK) on the whole file; 0,
 // or -1 with errno.

@@ -6,12 +6,6 @@
 
 namespace wld {
 
-namespace {
-
-size_t MappedLength(size_t n) { return (n + kHugePageSize - 1) & ~(kHugePageSize - 1); }
-
-}  // namespace
-
 void* AllocateLarge(size_t n) {
   if (n < kLargeBlockThreshold) return std::malloc(n);
   const size_t length = MappedLength(n);

@@ -16,6 +16,10 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 // From this size on a block is mapped with huge pages.
 inline constexpr size_t kLargeBlockThreshold = size_t{1} << 20;
 
+// The bytes mapped for a block of n bytes from the threshold on: n rounded
+// up to whole huge pages (less than n when that overflows).
+inline size_t MappedLength(size_t n) { return (n + kHugePageSize - 1) & ~(kHugePageSize - 1); }
+
 // n bytes (not 0), or null when they cannot be had. The contents are not
 // set.
 void* AllocateLarge(size_t n);

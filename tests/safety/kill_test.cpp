@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::microseconds;
 using wld_test::Bytes;
+using wld_test::Entries;
 
 constexpr int kKills = 24;
 
@@ -39,13 +40,6 @@ Bytes FewMiB() {
   wld.AddMaterial("abcde01ghijkl", {.material_ref = reference});
   wld.AddTableBytes(std::string(2, '\0'));
   return wld.Build();
-}
-
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 enum class Road {

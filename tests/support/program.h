@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 void WriteFile(const std::filesystem::path& path, const Bytes& content);
 Bytes ReadFile(const std::filesystem::path& path);
+// The names of what folder holds; none when it does not exist.
+std::set<std::string> Entries(const std::filesystem::path& folder);
 
 struct ProgramRun {
   int exit_code = -1;  // -1 when killed or ended by a signal

@@ -27,6 +27,7 @@ using wld::ByteBuffer;
 using wld::RewriteError;
 using wld::WldRewrite;
 using wld_test::Bytes;
+using wld_test::Entries;
 using wld_test::WldBuilder;
 
 // ---------------------------------------------------------------------------
@@ -497,12 +498,6 @@ RewriteError ReplaceWith(const fs::path& path, const Bytes& content) {
   const wld::ByteRun runs[] = {
       {content.data(), a}, {content.data() + a, b - a}, {content.data() + b, content.size() - b}};
   return wld::ReplaceFileContents(path.c_str(), file, runs);
-}
-
-std::set<std::string> Entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 wld_test::ChildOptions Unprivileged() {

@@ -55,7 +55,8 @@ struct Point {
   double x, y;
 };
 
-// What SaveState would keep: the attributes that the primitives use.
+// What SaveState would keep: the attributes that the primitives use, but
+// for the pattern, which the canvas holds as a cairo image.
 struct State {
   Color foreground = BLACK, background = WHITE;
   // Shapes are drawn without antialiasing, as the library's base drivers
@@ -66,8 +67,6 @@ struct State {
   int line_style = CONTINUOUS, line_width = 1, line_join = MITER, line_cap = CAPFLAT;
   std::vector<double> dashes;  // CUSTOM, in pixels
   int interior = SOLID, hatch = HORIZONTAL, back_opacity = TRANSPARENT, fill_mode = EVENODD;
-  int pattern_w = 0, pattern_h = 0;
-  std::vector<Color> pattern;  // line by line from the bottom one
   int mark_type = STAR, mark_size = 10;
   std::string typeface = "System";
   int font_style = PLAIN, font_size = 12;  // points, or pixels when negative
@@ -108,9 +107,8 @@ class Canvas {
   State s;
   int poly_mode = -1;  // the Begin mode, -1 outside Begin/End
   std::vector<Point> poly;
-  PangoFontDescription* font = nullptr;  // from s (Font, NativeFont)
-  bool font_underline = false, font_strikeout = false;
-  PangoLayout* layout = nullptr;
+  PangoLayout* layout = nullptr;       // in s's font, once text is drawn or measured
+  cairo_pattern_t* pattern = nullptr;  // as Pattern set it, a repeating image
 };
 
 // --- Attributes that need more than a field of State ---------------------
@@ -119,6 +117,8 @@ void set_font(Canvas& c, const char* typeface, int style, int size);
 // the typeface, style and size that Font sets; `old` gets the previous one
 // in the same form.
 void native_font(Canvas& c, const char* desc, std::string& old);
+// width by height colours, line by line from the bottom one.
+void set_pattern(Canvas& c, int width, int height, const Color* colors);
 
 // --- Primitives ------------------------------------------------------------
 void clear(Canvas& c);

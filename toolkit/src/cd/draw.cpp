@@ -114,6 +114,11 @@ class Draw {
 };
 
 void set_dashes(cairo_t* cr, const State& s) {
+  // Custom dashes are in pixels; the built-in styles widen with the line.
+  if (s.line_style == CUSTOM) {
+    cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
+    return;
+  }
   static const double dashed[] = {8, 4}, dotted[] = {2, 2}, dash_dot[] = {8, 3, 2, 3},
                       dash_dot_dot[] = {8, 3, 2, 3, 2, 3};
   const double* d = nullptr;
@@ -123,14 +128,11 @@ void set_dashes(cairo_t* cr, const State& s) {
     case DOTTED: d = dotted, n = std::size(dotted); break;
     case DASH_DOT: d = dash_dot, n = std::size(dash_dot); break;
     case DASH_DOT_DOT: d = dash_dot_dot, n = std::size(dash_dot_dot); break;
-    case CUSTOM: d = s.dashes.data(), n = s.dashes.size(); break;
     default: break;
   }
-  std::vector<double> scaled(d, d + n);
-  // The built-in styles widen with the line; custom dashes are in pixels.
-  if (s.line_style != CUSTOM)
-    for (double& v : scaled) v *= std::max(1, s.line_width);
-  cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), 0);
+  double scaled[std::size(dash_dot_dot)];
+  for (size_t i = 0; i < n; ++i) scaled[i] = d[i] * std::max(1, s.line_width);
+  cairo_set_dash(cr, scaled, static_cast<int>(n), 0);
 }
 
 // Strokes the current path with the line attributes; a line that is not
@@ -183,35 +185,9 @@ cairo_pattern_t* hatch_mask(int style) {
   return masks[style];
 }
 
-// The canvas's pattern as a repeating source whose bottom line lies on the
-// canvas's bottom row.
-cairo_pattern_t* pattern_source(const State& s, int h) {
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.pattern_w, s.pattern_h);
-  cairo_surface_flush(img);
-  unsigned char* data = cairo_image_surface_get_data(img);
-  const int stride = cairo_image_surface_get_stride(img);
-  for (int line = 0; line < s.pattern_h; ++line)
-    for (int x = 0; x < s.pattern_w; ++x) {
-      const Color c = s.pattern[static_cast<size_t>(line * s.pattern_w + x)];
-      int r, g, b;
-      decode_color(c, r, g, b);
-      const unsigned a = static_cast<unsigned>(decode_alpha(c));
-      auto* px = reinterpret_cast<uint32_t*>(data + (s.pattern_h - 1 - line) * stride) + x;
-      *px = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
-    }
-  cairo_surface_mark_dirty(img);
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
-  cairo_surface_destroy(img);
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
-  cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, 0, -(((h - s.pattern_h) % s.pattern_h + s.pattern_h) % s.pattern_h));
-  cairo_pattern_set_matrix(p, &m);
-  return p;
-}
-
 // Fills the current path with the interior style; HOLLOW strokes it.
-void fill(const State& s, cairo_t* cr, int h) {
+void fill(const Canvas& c, cairo_t* cr, int h) {
+  const State& s = c.s;
   cairo_set_fill_rule(cr, s.fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   switch (s.interior) {
     case HOLLOW: stroke(s, cr); return;
@@ -225,11 +201,16 @@ void fill(const State& s, cairo_t* cr, int h) {
       cairo_mask(cr, hatch_mask(s.hatch));
       return;
     case PATTERN:
-      if (!s.pattern.empty()) {
-        cairo_pattern_t* p = pattern_source(s, h);
-        cairo_set_source(cr, p);
+      if (c.pattern) {
+        // The pattern's bottom line lies on the canvas's bottom row.
+        cairo_surface_t* img;
+        cairo_pattern_get_surface(c.pattern, &img);
+        const int ph = cairo_image_surface_get_height(img);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 0, -(((h - ph) % ph + ph) % ph));
+        cairo_pattern_set_matrix(c.pattern, &m);
+        cairo_set_source(cr, c.pattern);
         cairo_fill(cr);
-        cairo_pattern_destroy(p);
         return;
       }
       break;
@@ -266,18 +247,24 @@ const char* family_of(const std::string& typeface) {
   return typeface.c_str();
 }
 
-void rebuild_font(Canvas& c) {
-  if (c.font) pango_font_description_free(c.font);
-  c.font = pango_font_description_new();
-  pango_font_description_set_family(c.font, family_of(c.s.typeface));
-  pango_font_description_set_weight(c.font, c.s.font_style & BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(c.font, c.s.font_style & ITALIC ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+// Gives the canvas's layout, once it has one, the font that s describes.
+void apply_font(Canvas& c) {
+  if (!c.layout) return;
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, family_of(c.s.typeface));
+  pango_font_description_set_weight(font, c.s.font_style & BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(font, c.s.font_style & ITALIC ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   if (c.s.font_size > 0)
-    pango_font_description_set_size(c.font, c.s.font_size * PANGO_SCALE);
+    pango_font_description_set_size(font, c.s.font_size * PANGO_SCALE);
   else if (c.s.font_size < 0)
-    pango_font_description_set_absolute_size(c.font, -c.s.font_size * PANGO_SCALE);
-  c.font_underline = c.s.font_style & UNDERLINE;
-  c.font_strikeout = c.s.font_style & STRIKEOUT;
+    pango_font_description_set_absolute_size(font, -c.s.font_size * PANGO_SCALE);
+  pango_layout_set_font_description(c.layout, font);
+  pango_font_description_free(font);
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (c.s.font_style & UNDERLINE) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (c.s.font_style & STRIKEOUT) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_attributes(c.layout, attrs);
+  pango_attr_list_unref(attrs);
 }
 
 // The canvas's layout holding s in its font. Text that is not UTF-8 is
@@ -288,14 +275,10 @@ PangoLayout* text_layout(Canvas& c, const char* s) {
     pango_cairo_context_set_resolution(ctx, px_per_mm() * 25.4);
     return ctx;
   }();
-  if (!c.layout) c.layout = pango_layout_new(context);
-  if (!c.font) rebuild_font(c);
-  pango_layout_set_font_description(c.layout, c.font);
-  PangoAttrList* attrs = pango_attr_list_new();
-  if (c.font_underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (c.font_strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  pango_layout_set_attributes(c.layout, attrs);
-  pango_attr_list_unref(attrs);
+  if (!c.layout) {
+    c.layout = pango_layout_new(context);
+    apply_font(c);
+  }
   if (g_utf8_validate(s, -1, nullptr)) {
     pango_layout_set_text(c.layout, s, -1);
   } else {
@@ -355,9 +338,9 @@ int Canvas::activate() {
 void Canvas::kill() {
   killed = true;
   if (layout) g_object_unref(layout);
-  if (font) pango_font_description_free(font);
+  if (pattern) cairo_pattern_destroy(pattern);
   layout = nullptr;
-  font = nullptr;
+  pattern = nullptr;
 }
 
 // --- Attributes ------------------------------------------------------------------
@@ -367,7 +350,7 @@ void set_font(Canvas& c, const char* typeface, int style, int size) {
   if (style >= 0) c.s.font_style = style & (BOLD | ITALIC | UNDERLINE | STRIKEOUT);
   if (size != 0) c.s.font_size = size;
   c.s.native_font.clear();
-  rebuild_font(c);
+  apply_font(c);
 }
 
 void native_font(Canvas& c, const char* desc, std::string& old) {
@@ -386,6 +369,28 @@ void native_font(Canvas& c, const char* desc, std::string& old) {
   pango_font_description_free(d);
   set_font(c, first.c_str(), style, size);
   c.s.native_font = desc;
+}
+
+void set_pattern(Canvas& c, int width, int height, const Color* colors) {
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(img);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int line = 0; line < height; ++line)
+    for (int x = 0; x < width; ++x) {
+      const Color color = colors[static_cast<size_t>(line * width + x)];
+      int r, g, b;
+      decode_color(color, r, g, b);
+      const unsigned a = static_cast<unsigned>(decode_alpha(color));
+      auto* px = reinterpret_cast<uint32_t*>(data + (height - 1 - line) * stride) + x;
+      *px = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+    }
+  cairo_surface_mark_dirty(img);
+  if (c.pattern) cairo_pattern_destroy(c.pattern);
+  c.pattern = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_pattern_set_extend(c.pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(c.pattern, CAIRO_FILTER_NEAREST);
 }
 
 // --- Primitives ------------------------------------------------------------------
@@ -425,7 +430,7 @@ void box(Canvas& c, double xmin, double xmax, double ymin, double ymax) {
   if (xmin > xmax) std::swap(xmin, xmax);
   if (ymin > ymax) std::swap(ymin, ymax);
   cairo_rectangle(d.cr, xmin, d.h - 1 - ymax, xmax - xmin + 1, ymax - ymin + 1);
-  fill(c.s, d.cr, d.h);
+  fill(c, d.cr, d.h);
 }
 
 void arc(Canvas& c, double xc, double yc, double w, double h, double a1, double a2) {
@@ -439,14 +444,14 @@ void sector(Canvas& c, double xc, double yc, double w, double h, double a1, doub
   cairo_move_to(d.cr, d.px(xc), d.py(yc));
   if (!arc_path(d.cr, d.px(xc), d.py(yc), w, h, a1, a2)) return;
   cairo_close_path(d.cr);
-  fill(c.s, d.cr, d.h);
+  fill(c, d.cr, d.h);
 }
 
 void chord(Canvas& c, double xc, double yc, double w, double h, double a1, double a2) {
   Draw d(c);
   if (!d || !arc_path(d.cr, d.px(xc), d.py(yc), w, h, a1, a2)) return;
   cairo_close_path(d.cr);
-  fill(c.s, d.cr, d.h);
+  fill(c, d.cr, d.h);
 }
 
 void begin(Canvas& c, int mode) {
@@ -475,7 +480,7 @@ void end(Canvas& c) {
   if (!d) return;
   if (mode == FILL) {
     polygon_path(d.cr, pts, d.h);
-    fill(c.s, d.cr, d.h);
+    fill(c, d.cr, d.h);
     return;
   }
   cairo_move_to(d.cr, d.px(pts[0].x), d.py(pts[0].y));
@@ -617,33 +622,34 @@ void world_rect(Canvas& c, bool pixels, double r[4]) {
   r[3] = pixels ? ph - 1 : hmm;
 }
 
+// The window w, the viewport v, and the pixels per world unit between them.
+void world_of(Canvas& c, double w[4], double v[4], double& sx, double& sy) {
+  world_rect(c, false, w);
+  world_rect(c, true, v);
+  sx = w[1] != w[0] ? (v[1] - v[0]) / (w[1] - w[0]) : 1;
+  sy = w[3] != w[2] ? (v[3] - v[2]) / (w[3] - w[2]) : 1;
+}
+
 }  // namespace
 
 void window(Canvas& c, double w[4]) { world_rect(c, false, w); }
 void viewport(Canvas& c, double v[4]) { world_rect(c, true, v); }
 
 void world_scale(Canvas& c, double& sx, double& sy) {
-  double w[4] = {}, v[4] = {};
-  window(c, w);
-  viewport(c, v);
-  sx = w[1] != w[0] ? (v[1] - v[0]) / (w[1] - w[0]) : 1;
-  sy = w[3] != w[2] ? (v[3] - v[2]) / (w[3] - w[2]) : 1;
+  double w[4], v[4];
+  world_of(c, w, v, sx, sy);
 }
 
 void world_to_canvas(Canvas& c, double xw, double yw, double& x, double& y) {
-  double w[4] = {}, v[4] = {}, sx, sy;
-  window(c, w);
-  viewport(c, v);
-  world_scale(c, sx, sy);
+  double w[4], v[4], sx, sy;
+  world_of(c, w, v, sx, sy);
   x = v[0] + (xw - w[0]) * sx;
   y = v[2] + (yw - w[2]) * sy;
 }
 
 void canvas_to_world(Canvas& c, double x, double y, double& xw, double& yw) {
-  double w[4] = {}, v[4] = {}, sx, sy;
-  window(c, w);
-  viewport(c, v);
-  world_scale(c, sx, sy);
+  double w[4], v[4], sx, sy;
+  world_of(c, w, v, sx, sy);
   xw = sx != 0 ? w[0] + (x - v[0]) / sx : w[0];
   yw = sy != 0 ? w[2] + (y - v[2]) / sy : w[2];
 }

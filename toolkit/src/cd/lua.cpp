@@ -324,9 +324,7 @@ int l_nativefont(lua_State* L) {
 int l_pattern(lua_State* L) {
   Canvas& c = check_canvas(L, 1);
   const auto* p = static_cast<const PatternData*>(luaL_checkudata(L, 2, PATTERN_TYPE));
-  c.s.pattern_w = p->width;
-  c.s.pattern_h = p->height;
-  c.s.pattern.assign(p->colors, p->colors + static_cast<size_t>(p->width) * static_cast<size_t>(p->height));
+  set_pattern(c, p->width, p->height, p->colors);
   c.s.interior = PATTERN;
   return 0;
 }
