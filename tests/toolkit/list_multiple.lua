@@ -42,8 +42,7 @@ local function click(list, k, modifier)
   local x, y = item_at(list, k)
   local hold = modifier and ("keydown " .. modifier .. " ") or ""
   local release = modifier and (" keyup " .. modifier) or ""
-  local out, ok = t.sh(string.format("xdotool mousemove %d %d %sclick 1%s", x, y, hold, release))
-  t.check(ok, out)
+  t.xdo(string.format("mousemove %d %d %sclick 1%s", x, y, hold, release))
 end
 
 t.steps(300, {

@@ -31,10 +31,6 @@ local function cell(l, c)
   local w, h = mat["CELLSIZE" .. l .. ":" .. c]:match("^(%d+)x(%d+)$")
   return sx + ox, sy + oy, tonumber(w), tonumber(h)
 end
-local function xdo(args)
-  local out, ok = t.sh("xdotool " .. args)
-  t.check(ok, out)
-end
 -- The room right of the last column's content. Fitted, it is only the
 -- cell's inset and the place kept for the vertical scrollbar.
 local FITTED = 22
@@ -46,16 +42,16 @@ end
 
 t.steps(400, {
   function()
-    xdo("windowfocus --sync " .. t.windows("matrix drop")[1])
+    t.xdo("windowfocus --sync " .. t.windows("matrix drop")[1])
     -- A click on the arrow of cell 1:2 opens the drop-down at once.
     local x, y, w, h = cell(1, 2)
-    xdo(string.format("mousemove %d %d click 1", x + w - 5, y + math.floor(h / 2)))
+    t.xdo(string.format("mousemove %d %d click 1", x + w - 5, y + math.floor(h / 2)))
   end,
   function()
     t.screenshot("matrix_drop.png")
     t.eq(take(), "drop 1 2 Red", "drop_cb with PREVIOUSVALUE")
     answer = iup.CONTINUE
-    xdo("key Down Return")
+    t.xdo("key Down Return")
   end,
   function()
     t.eq(take(), "select 1 2 Green 2 0 list; select 1 2 Blue 3 1 list; edit 1 2 Blue",
@@ -65,22 +61,22 @@ t.steps(400, {
     -- Enter on a drop cell: the drop-down, closed; a choice that is not
     -- CONTINUE goes on editing, Esc drops it.
     answer = iup.DEFAULT
-    xdo("key Return")
+    t.xdo("key Return")
   end,
-  function() xdo("key Down") end,
+  function() t.xdo("key Down") end,
   function()
     t.eq(take(), "drop 2 2 Green; select 2 2 Green 2 0 list; select 2 2 Blue 3 1 list", "a choice")
     t.eq(mat.editmode, "YES", "still editing")
-    xdo("key Escape")
+    t.xdo("key Escape")
   end,
   function()
     t.eq(take(), "", "Esc: no new value")
     t.eq(mat["2:2"], "Green", "the value stayed")
     -- A cell that drop_cb leaves to the text editor.
     mat.focuscell = "1:1"
-    xdo("key Return ctrl+a")
-    xdo("type pear")
-    xdo("key Return")
+    t.xdo("key Return ctrl+a")
+    t.xdo("type pear")
+    t.xdo("key Return")
   end,
   function()
     t.eq(take(), "edit 1 1 pear", "text edit")

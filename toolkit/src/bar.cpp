@@ -5,6 +5,7 @@
 #include "canvas.h"
 #include "cursor.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,7 +33,7 @@ gboolean on_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
   b.pressed = true;
   b.root_x = ev->x_root;
   b.root_y = ev->y_root;
-  if (b.hooks->press) b.hooks->press(*e.parent, ev->x, ev->y);
+  if (b.hooks->press) b.hooks->press(*e.parent);
   return TRUE;
 }
 
@@ -99,11 +100,29 @@ void draw_grip(Element& owner, GtkWidget* bar, cairo_t* cr) {
   }
 }
 
+void redraw_bar(Element& owner) {
+  if (Element* b = bar_of(owner); b && b->widget) gtk_widget_queue_draw(b->widget);
+}
+
 bool set_bar_look(Element& owner, const char* v) {
   GdkRGBA c;
   if (v && !parse_color(v, c)) return false;
-  if (Element* b = bar_of(owner); b && b->widget) gtk_widget_queue_draw(b->widget);
+  redraw_bar(owner);
   return true;
+}
+
+void place_bar(Element& owner, Side side, int thick, GdkRectangle& content) {
+  const bool across = sideways(side);
+  content = {owner.x, owner.y, owner.cur_w, owner.cur_h};
+  (across ? content.width : content.height) = std::max(0, (across ? owner.cur_w : owner.cur_h) - thick);
+  if (side == Side::LEFT) content.x += thick;
+  if (side == Side::TOP) content.y += thick;
+  Element* b = bar_of(owner);
+  if (!b) return;
+  if (across)
+    place_child(*b, side == Side::RIGHT ? owner.x + content.width : owner.x, owner.y, thick, owner.cur_h);
+  else
+    place_child(*b, owner.x, side == Side::BOTTOM ? owner.y + content.height : owner.y, owner.cur_w, thick);
 }
 
 Element* bar_of(Element& owner) {

@@ -474,26 +474,26 @@ int l_getchild(lua_State* L) {
   return 1;
 }
 
+// The child of e after `child`, the first when child is null; null after
+// the last or when child is not e's.
+Element* next_child(Element& e, Element* child) {
+  const auto& v = e.children;
+  auto it = child ? std::find(v.begin(), v.end(), child) : v.begin();
+  if (child && it != v.end()) ++it;
+  return it == v.end() ? nullptr : *it;
+}
+
 // iup.GetNextChild(ih, child): the child after `child`, the first when nil.
 int l_getnextchild(lua_State* L) {
   Element* e = check_element(L, 1);
   Element* child = lua_isnoneornil(L, 2) ? nullptr : check_element(L, 2);
-  const auto& v = e->children;
-  auto it = child ? std::find(v.begin(), v.end(), child) : v.begin();
-  if (child && it != v.end()) ++it;
-  push_element(L, it == v.end() ? nullptr : *it);
+  push_element(L, next_child(*e, child));
   return 1;
 }
 
 int l_getbrother(lua_State* L) {
   Element* e = check_element(L, 1);
-  Element* p = e->parent;
-  if (!p) {
-    lua_pushnil(L);
-    return 1;
-  }
-  auto it = std::find(p->children.begin(), p->children.end(), e);
-  push_element(L, ++it == p->children.end() ? nullptr : *it);
+  push_element(L, e->parent ? next_child(*e->parent, e) : nullptr);
   return 1;
 }
 

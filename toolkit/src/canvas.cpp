@@ -69,8 +69,6 @@ bool set_bufferize(Element& e, const char* v) {
   return true;
 }
 
-bool set_creation_only(Element& e, const char*) { return !e.is_mapped; }
-
 bool to_double(const char* v, double& out) {
   if (!v) return false;
   char* end = nullptr;

@@ -32,9 +32,6 @@ void update(Element& e);
 bool set_update(Element& e, const char* v);
 bool set_color_update(Element& e, const char* v);
 bool set_bufferize(Element& e, const char* v);
-// The set handler of creation-only attributes: kept until e maps, then
-// ignored.
-bool set_creation_only(Element& e, const char* v);
 
 // An attribute (as get_attribute reads it) as a number; `def` when it is
 // unset or not a number.

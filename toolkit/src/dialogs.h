@@ -34,10 +34,6 @@ std::string gtk_mnemonic(const char* title);
 // and MOUSEPOS as asked, anything else centred on the parent or the screen.
 void place_predefined(GtkWindow* w, int x, int y);
 
-// Runs a modal message box with one button per label (GTK mnemonic form);
-// returns the 1-based number of the button pressed. Closing the box (Esc,
-// the window manager) counts as the last button. `detail`, when given, is
-// shown below the text.
 // Runs a predefined GTK dialog, modal, placed for popup(x, y), in a loop of
 // the toolkit until it is answered. With a Help button when `e` (the
 // dialog's element, or null) has help_cb or SHOWHELP=YES, whose presses
@@ -45,6 +41,10 @@ void place_predefined(GtkWindow* w, int x, int y);
 // (GTK_RESPONSE_CANCEL when the loop was ended otherwise).
 int run_predefined(Element* e, GtkDialog* dlg, int x, int y);
 
+// Runs a modal message box with one button per label (GTK mnemonic form);
+// returns the 1-based number of the button pressed. Closing the box (Esc,
+// the window manager) counts as the last button. `detail`, when given, is
+// shown below the text.
 int run_message(GtkWindow* parent, const char* title, const char* text, const char* detail,
                 GtkMessageType type, std::span<const std::string> buttons, int default_button,
                 int x, int y);

@@ -26,7 +26,6 @@ const char* get_size(Element& e);
 const char* get_rastersize(Element& e);
 bool set_size(Element& e, const char* v);
 bool set_rastersize(Element& e, const char* v);
-bool set_expand(Element& e, const char* v);
 const char* get_expand(Element& e);
 const char* get_position(Element& e);
 const char* get_screenposition(Element& e);
@@ -103,7 +102,7 @@ const char* get_handlename(Element& e) { return handle_name(e); }
 const AttrDef base_attributes[] = {
     {"SIZE", nullptr, set_size, get_size, ATTR_NOT_MAPPED},
     {"RASTERSIZE", nullptr, set_rastersize, get_rastersize, ATTR_NOT_MAPPED},
-    {"EXPAND", nullptr, set_expand, get_expand, ATTR_NOT_MAPPED},
+    {"EXPAND", nullptr, set_relayout, get_expand, ATTR_NOT_MAPPED},
     {"NAME", nullptr, set_name_attr, nullptr, ATTR_NOT_MAPPED},
     {"HANDLENAME", nullptr, nullptr, get_handlename, ATTR_READONLY | ATTR_NOT_MAPPED},
     {"POSITION", nullptr, nullptr, get_position, ATTR_READONLY},
@@ -320,6 +319,8 @@ void keep(Element& e, const char* name, const char* value) {
     e.attrs.erase(name);
 }
 
+bool set_creation_only(Element& e, const char*) { return !e.is_mapped; }
+
 const char* inherited(const Element& e, const char* name) {
   for (const Element* p = &e; p; p = p->parent)
     if (const char* v = stored(*p, name)) return v;
@@ -329,15 +330,10 @@ const char* inherited(const Element& e, const char* name) {
 void set_attribute(Element& e, const char* name, const char* value) {
   const AttrDef* d = find_attribute(*e.cls, name);
   if (d && (d->flags & ATTR_READONLY)) return;
-  bool keep = true;
-  if (d && d->set && (mapped(e) || (d->flags & ATTR_NOT_MAPPED))) keep = d->set(e, value);
-  if (!d && e.cls->set_numbered) keep = e.cls->set_numbered(e, name, value);
-  if (keep || !value) {
-    if (value)
-      e.attrs[name] = value;
-    else
-      e.attrs.erase(name);
-  }
+  bool store = true;
+  if (d && d->set && (mapped(e) || (d->flags & ATTR_NOT_MAPPED))) store = d->set(e, value);
+  if (!d && e.cls->set_numbered) store = e.cls->set_numbered(e, name, value);
+  if (store || !value) keep(e, name, value);
   // Attributes the class does not know are inherited, as are the ones marked.
   if (!d || (d->flags & ATTR_INHERIT)) notify_children(e, name, value);
 }

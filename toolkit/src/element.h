@@ -216,6 +216,9 @@ const char* inherited(const Element& e, const char* name);
 // Keeps e's own value of `name` at once (null erases it), for a set handler
 // that acts on the new value before set_attribute would keep it.
 void keep(Element& e, const char* name, const char* value);
+// The set handler of creation-only attributes: kept until e maps, then
+// ignored.
+bool set_creation_only(Element& e, const char* v);
 
 // Global attributes (iup.SetGlobal / iup.GetGlobal).
 void set_global(const char* name, const char* value);
@@ -280,6 +283,9 @@ void relayout(Element& e);
 // The same, and places the controls at once in the dialog's current size,
 // so that positions and sizes read back right away (iup.Refresh).
 void refresh(Element& e);
+// The set handler of attributes that change only the layout (EXPAND, a
+// box's GAP...): the value is kept and e's dialog laid out again.
+bool set_relayout(Element& e, const char* v);
 // Redraws the widgets of e and its children (iup.Update).
 void update_widgets(Element& e);
 // A widget that lays out the children of `owner` as the toolkit does, or
@@ -291,9 +297,9 @@ void place_child(Element& child, int x, int y, int w, int h);
 // placed in e's area, filling it where it expands and aligned by `h` and
 // `v` elsewhere (0 at the start, 1 centred, 2 at the end).
 void stack_natural(Element& e, int& w, int& h);
+void stack_arrange(Element& e, int h, int v);
 // Normalizations that waited for their controls to map (controls/normalizer.cpp).
 void normalize_pending();
-void stack_arrange(Element& e, int h, int v);
 void compute_natural(Element& e);
 // The parsed EXPAND of e itself (before combining with children).
 void expand_flags(Element& e, bool& h, bool& v);

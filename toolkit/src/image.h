@@ -35,10 +35,7 @@ GtkWidget* new_image_widget();
 inline constexpr char IMAGE[] = "IMAGE", IMINACTIVE[] = "IMINACTIVE", IMPRESS[] = "IMPRESS";
 template <const char* Name, void (*Show)(Element&)>
 bool set_image_attribute(Element& e, const char* v) {
-  if (v)
-    e.attrs[Name] = v;
-  else
-    e.attrs.erase(Name);
+  keep(e, Name, v);
   Show(e);
   return true;
 }

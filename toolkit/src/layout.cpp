@@ -293,7 +293,7 @@ const char* get_rastersize(Element& e) {
   return ret_printf("%dx%d", w, h);
 }
 
-bool set_expand(Element& e, const char*) {
+bool set_relayout(Element& e, const char*) {
   relayout(e);
   return true;
 }

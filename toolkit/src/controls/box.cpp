@@ -179,23 +179,18 @@ void arrange(tk::Element& e) {
   }
 }
 
-bool relayout_on_set(tk::Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
-#define TK_BOX_ATTRIBUTES(align_default)                                                    \
-  {"GAP", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},           \
-      {"CGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},  \
-      {"NGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                     \
-      {"NCGAP", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                    \
-      {"MARGIN", "0x0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},  \
-      {"CMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT}, \
-      {"NMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                  \
-      {"NCMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                 \
-      {"ALIGNMENT", align_default, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},          \
-      {"HOMOGENEOUS", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},                 \
-      {"NORMALIZESIZE", "NONE", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
+#define TK_BOX_ATTRIBUTES(align_default)                                                       \
+  {"GAP", "0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},             \
+      {"CGAP", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},    \
+      {"NGAP", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},                       \
+      {"NCGAP", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},                      \
+      {"MARGIN", "0x0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},    \
+      {"CMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT}, \
+      {"NMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},                    \
+      {"NCMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},                   \
+      {"ALIGNMENT", align_default, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},            \
+      {"HOMOGENEOUS", "NO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},                   \
+      {"NORMALIZESIZE", "NONE", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
 
 const tk::AttrDef vbox_attributes[] = {TK_BOX_ATTRIBUTES("ALEFT")};
 const tk::AttrDef hbox_attributes[] = {TK_BOX_ATTRIBUTES("ATOP")};

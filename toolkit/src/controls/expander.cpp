@@ -17,18 +17,17 @@
 namespace {
 
 using tk::Element;
+using tk::Side;
 
-enum class Pos { TOP, BOTTOM, LEFT, RIGHT };
-
-Pos position(Element& e) {
+Side position(Element& e) {
   const char* v = tk::get_attribute(e, "BARPOSITION");
-  if (v && strcasecmp(v, "BOTTOM") == 0) return Pos::BOTTOM;
-  if (v && strcasecmp(v, "LEFT") == 0) return Pos::LEFT;
-  if (v && strcasecmp(v, "RIGHT") == 0) return Pos::RIGHT;
-  return Pos::TOP;
+  if (v && strcasecmp(v, "BOTTOM") == 0) return Side::BOTTOM;
+  if (v && strcasecmp(v, "LEFT") == 0) return Side::LEFT;
+  if (v && strcasecmp(v, "RIGHT") == 0) return Side::RIGHT;
+  return Side::TOP;
 }
 
-bool sideways(Element& e) { return position(e) == Pos::LEFT || position(e) == Pos::RIGHT; }
+bool sideways(Element& e) { return tk::sideways(position(e)); }
 bool is_open(Element& e) {
   const char* v = tk::get_attribute(e, "STATE");
   return !(v && strcasecmp(v, "CLOSE") == 0);
@@ -47,13 +46,13 @@ int bar_size(Element& e) {
 PangoLayout* title_layout(Element& e) {
   const char* title = tk::get_attribute(e, "TITLE");
   Element* b = tk::bar_of(e);
-  if (!title || !*title || position(e) != Pos::TOP || !b || !b->widget) return nullptr;
+  if (!title || !*title || position(e) != Side::TOP || !b || !b->widget) return nullptr;
   return gtk_widget_create_pango_layout(b->widget, title);
 }
 
 // At the top, IMAGE (IMAGEOPEN when open) takes the arrow's place.
 GdkPixbuf* handler_image(Element& e) {
-  if (position(e) != Pos::TOP) return nullptr;
+  if (position(e) != Side::TOP) return nullptr;
   GdkPixbuf* open = is_open(e) ? tk::image_pixbuf(tk::get_attribute(e, "IMAGEOPEN")) : nullptr;
   return open ? open : tk::image_pixbuf(tk::get_attribute(e, "IMAGE"));
 }
@@ -68,7 +67,7 @@ int handler_width(Element& e) {
 void show_child(Element& e) {
   if (Element* c = child(e)) tk::set_attribute(*c, "VISIBLE", is_open(e) ? "YES" : "NO");
   tk::relayout(e);
-  if (Element* b = tk::bar_of(e); b && b->widget) gtk_widget_queue_draw(b->widget);
+  tk::redraw_bar(e);
 }
 
 void natural(Element& e, int& w, int& h) {
@@ -93,28 +92,20 @@ void natural(Element& e, int& w, int& h) {
 }
 
 void arrange(Element& e) {
-  const Pos p = position(e);
-  const int bar = bar_size(e);
-  const int cw = sideways(e) ? std::max(0, e.cur_w - bar) : e.cur_w;
-  const int ch = sideways(e) ? e.cur_h : std::max(0, e.cur_h - bar);
+  GdkRectangle r;
+  tk::place_bar(e, position(e), bar_size(e), r);
   if (Element* c = child(e))
-    tk::place_child(*c, e.x + (p == Pos::LEFT ? bar : 0), e.y + (p == Pos::TOP ? bar : 0),
-                    c->expand_h ? cw : std::min(cw, c->nat_w), c->expand_v ? ch : std::min(ch, c->nat_h));
-  if (Element* b = tk::bar_of(e)) {
-    if (sideways(e))
-      tk::place_child(*b, p == Pos::RIGHT ? e.x + cw : e.x, e.y, bar, e.cur_h);
-    else
-      tk::place_child(*b, e.x, p == Pos::BOTTOM ? e.y + ch : e.y, e.cur_w, bar);
-  }
+    tk::place_child(*c, r.x, r.y, c->expand_h ? r.width : std::min(r.width, c->nat_w),
+                    c->expand_v ? r.height : std::min(r.height, c->nat_h));
 }
 
-void draw_arrow(cairo_t* cr, Pos p, bool open, double cx, double cy, double size, const GdkRGBA& fg) {
+void draw_arrow(cairo_t* cr, Side p, bool open, double cx, double cy, double size, const GdkRGBA& fg) {
   double angle = 0;  // radians the arrow points at, 0 to the right, clockwise
   switch (p) {
-    case Pos::TOP: angle = open ? G_PI / 2 : 0; break;
-    case Pos::BOTTOM: angle = open ? -G_PI / 2 : 0; break;
-    case Pos::LEFT: angle = open ? 0 : G_PI / 2; break;
-    case Pos::RIGHT: angle = open ? G_PI : G_PI / 2; break;
+    case Side::TOP: angle = open ? G_PI / 2 : 0; break;
+    case Side::BOTTOM: angle = open ? -G_PI / 2 : 0; break;
+    case Side::LEFT: angle = open ? 0 : G_PI / 2; break;
+    case Side::RIGHT: angle = open ? G_PI : G_PI / 2; break;
   }
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
@@ -140,7 +131,7 @@ void draw(Element& e, GtkWidget* w, cairo_t* cr) {
   GtkStyleContext* ctx = gtk_widget_get_style_context(w);
   gtk_style_context_get_color(ctx, gtk_style_context_get_state(ctx), &fg);
   tk::parse_color(tk::get_attribute(e, "FORECOLOR"), fg);
-  const Pos p = position(e);
+  const Side p = position(e);
   const bool open = is_open(e);
   const int bar = bar_size(e);
   PangoLayout* title = title_layout(e);
@@ -165,7 +156,7 @@ void draw(Element& e, GtkWidget* w, cairo_t* cr) {
   tk::fade_if_inactive(w, cr, bg);
 }
 
-void on_press(Element& e, double, double) {
+void on_press(Element& e) {
   const bool open = !is_open(e);
   if (tk::call(e, "openclose_cb", {open ? 1 : 0}) == tk::IGNORE || !tk::alive(&e)) return;
   tk::set_attribute(e, "STATE", open ? "OPEN" : "CLOSE");
@@ -186,24 +177,22 @@ bool set_state(Element& e, const char* v) {
   return false;
 }
 
-bool set_relayout(Element& e, const char*) {
-  tk::relayout(e);
-  if (Element* b = tk::bar_of(e); b && b->widget) gtk_widget_queue_draw(b->widget);
-  return true;
+// TITLE, BARSIZE and the images change the layout and the bar.
+bool set_relayout_bar(Element& e, const char* v) {
+  tk::redraw_bar(e);
+  return tk::set_relayout(e, v);
 }
-
-bool set_creation(Element& e, const char*) { return !e.is_mapped; }
 
 const tk::AttrDef attributes[] = {
     {"STATE", "OPEN", set_state, nullptr, tk::ATTR_NOT_MAPPED},
-    {"TITLE", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
-    {"BARPOSITION", "TOP", set_creation, nullptr, tk::ATTR_NOT_MAPPED},
-    {"BARSIZE", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"TITLE", nullptr, set_relayout_bar, nullptr, tk::ATTR_NOT_MAPPED},
+    {"BARPOSITION", "TOP", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    {"BARSIZE", nullptr, set_relayout_bar, nullptr, tk::ATTR_NOT_MAPPED},
     {"FORECOLOR", nullptr, tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
     {"BACKCOLOR", nullptr, tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
     {"AUTOSHOW", "NO", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
-    {"IMAGE", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
-    {"IMAGEOPEN", nullptr, set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"IMAGE", nullptr, set_relayout_bar, nullptr, tk::ATTR_NOT_MAPPED},
+    {"IMAGEOPEN", nullptr, set_relayout_bar, nullptr, tk::ATTR_NOT_MAPPED},
 };
 const char* const callbacks[] = {"action", "openclose_cb", "extrabutton_cb"};
 

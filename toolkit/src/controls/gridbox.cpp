@@ -167,36 +167,31 @@ const char* get_numlin(Element& e) {
   return tk::ret_printf("%d", layout(e).lines);
 }
 
-bool relayout_on_set(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 const tk::AttrDef attributes[] = {
-    {"ORIENTATION", "HORIZONTAL", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"NUMDIV", "AUTO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ORIENTATION", "HORIZONTAL", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"NUMDIV", "AUTO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"NUMCOL", nullptr, nullptr, get_numcol, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"NUMLIN", nullptr, nullptr, get_numlin, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
-    {"SIZELIN", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"SIZECOL", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"HOMOGENEOUSLIN", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"HOMOGENEOUSCOL", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"EXPANDCHILDREN", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"NORMALIZESIZE", "NO", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"ALIGNMENTLIN", "ATOP", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"ALIGNMENTCOL", "ALEFT", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"MARGIN", "0x0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"CMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"NMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"NCMARGIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"GAPLIN", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"CGAPLIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"NGAPLIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"NCGAPLIN", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"GAPCOL", "0", relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"CGAPCOL", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
-    {"NGAPCOL", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
-    {"NCGAPCOL", nullptr, relayout_on_set, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SIZELIN", "0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SIZECOL", "0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"HOMOGENEOUSLIN", "NO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"HOMOGENEOUSCOL", "NO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"EXPANDCHILDREN", "NO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"NORMALIZESIZE", "NO", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ALIGNMENTLIN", "ATOP", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ALIGNMENTCOL", "ALEFT", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MARGIN", "0x0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"CMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"NMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"NCMARGIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"GAPLIN", "0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"CGAPLIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"NGAPLIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"NCGAPLIN", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"GAPCOL", "0", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"CGAPCOL", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_INHERIT},
+    {"NGAPCOL", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"NCGAPCOL", nullptr, tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
 };
 
 const tk::ClassDef gridbox_class{

@@ -76,6 +76,12 @@ std::string shown_marks(List& l) {
   return m;
 }
 
+// The first item that marks select, 1-based, 0 for none.
+int first_marked(const std::string& marks) {
+  const size_t first = marks.find('+');
+  return first == std::string::npos ? 0 : static_cast<int>(first) + 1;
+}
+
 // The selected item as the widget shows it, 1-based, 0 for none (the
 // first one of a multiple list).
 int shown_selection(List& l) {
@@ -83,8 +89,7 @@ int shown_selection(List& l) {
   if (GTK_IS_COMBO_BOX(l.view)) return gtk_combo_box_get_active(GTK_COMBO_BOX(l.view)) + 1;
   if (l.multiple) {
     l.marks = shown_marks(l);
-    const size_t first = l.marks.find('+');
-    return first == std::string::npos ? 0 : static_cast<int>(first) + 1;
+    return first_marked(l.marks);
   }
   if (!gtk_tree_selection_get_selected(l.selection, nullptr, &it)) return 0;
   GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(l.store), &it);
@@ -152,7 +157,7 @@ void on_multiple_selection(tk::Element& e) {
   const std::string now = shown_marks(l);
   if (old == now) return;
   l.marks = now;
-  l.selected = shown_selection(l);
+  l.selected = first_marked(now);
   if (tk::has_callback(e, "multiselect_cb")) {
     std::string change = now;
     for (size_t i = 0; i < change.size(); ++i)
@@ -369,12 +374,10 @@ const char* get_value(tk::Element& e) {
   return tk::ret_printf("%d", l.selected);
 }
 
-// DROPDOWN and MULTIPLE count when the list maps.
-bool set_creation_only(tk::Element& e, const char*) { return !e.is_mapped; }
-
 const tk::AttrDef attributes[] = {
-    {"DROPDOWN", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
-    {"MULTIPLE", "NO", set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    // DROPDOWN and MULTIPLE count when the list maps.
+    {"DROPDOWN", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
+    {"MULTIPLE", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_DEFAULT},
     {"COUNT", nullptr, nullptr, get_count, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"APPENDITEM", nullptr, set_appenditem, nullptr, tk::ATTR_WRITEONLY | tk::ATTR_NOT_MAPPED},

@@ -601,10 +601,9 @@ struct DrawCtx {
 // The width of the drop-down arrow at the right of a cell h pixels high.
 int feedback_width(int h) { return std::clamp(h - FRAME, 8, 16); }
 
-// dropcheck_cb: DEFAULT when cell l:c shows the drop-down arrow.
-bool drop_feedback(Element& e, int l, int c) {
-  return l > 0 && c > 0 && has_handler(e, "dropcheck_cb") && callback(e, "dropcheck_cb", {l, c}) == tk::DEFAULT;
-}
+// dropcheck_cb, which the caller knows is set: DEFAULT when cell l:c
+// shows the drop-down arrow.
+bool drop_feedback(Element& e, int l, int c) { return callback(e, "dropcheck_cb", {l, c}) == tk::DEFAULT; }
 
 void draw_feedback(cairo_t* cr, int x, int y, int w, int h, bool sensitive) {
   const int bw = feedback_width(h);
@@ -1342,7 +1341,7 @@ gboolean on_area_press(GtkWidget* w, GdkEventButton* ev, gpointer data) {
     // A click on a cell's drop-down arrow opens the drop-down.
     int x, y, w, h;
     if (l > 0 && c > 0 && cell_rect(m, l, c, x, y, w, h) && ev->x >= x + w - FRAME - feedback_width(h) &&
-        drop_feedback(e, l, c)) {
+        has_handler(e, "dropcheck_cb") && drop_feedback(e, l, c)) {
       m.drag = Drag::NONE;
       start_edit(e, nullptr, true);
       if (!tk::alive(&e)) return TRUE;
@@ -1768,11 +1767,6 @@ bool set_sizes(Element& e, const char*) {
   return true;
 }
 
-bool set_expand(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 const char* get_visible(Element& e, bool lines) {
   Matrix& m = mat(e);
   if (!m.area || !gtk_widget_get_realized(m.area)) return nullptr;
@@ -2082,7 +2076,7 @@ const tk::AttrDef attributes[] = {
     {"HIDEFOCUS", "NO", set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"ALIGNMENT", nullptr, set_and_redraw, nullptr, tk::ATTR_DEFAULT},
     {"ALIGNMENTLIN0", "ACENTER", set_and_redraw, nullptr, tk::ATTR_DEFAULT},
-    {"EXPAND", "YES", set_expand, nullptr, tk::ATTR_NOT_MAPPED},
+    {"EXPAND", "YES", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"FITTOSIZE", nullptr, set_fittosize, nullptr, tk::ATTR_WRITEONLY},
 };
 

@@ -253,8 +253,9 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
   // The matrix's canvas; its rectangle's y grows upward.
   const auto& canvas = *static_cast<const cd::CallbackCanvas*>(a[6].p);
   cairo_t* cr = canvas.context();
-  const Box b = image_box(static_cast<int>(a[2].i), static_cast<int>(a[3].i), canvas.flip(static_cast<int>(a[5].i)),
-                          canvas.flip(static_cast<int>(a[4].i)));
+  const int x1 = static_cast<int>(a[2].i), x2 = static_cast<int>(a[3].i);
+  const int y1 = canvas.flip(static_cast<int>(a[5].i)), y2 = canvas.flip(static_cast<int>(a[4].i));
+  const Box b = image_box(x1, x2, y1, y2);
   if (c == cols.color) {
     GdkRGBA color;
     if (is_new_line(e, l) || !tk::parse_color(item_attr(e, "COLOR", l, nullptr), color)) return tk::DEFAULT;
@@ -268,8 +269,6 @@ int draw(Element& e, std::initializer_list<tk::Arg> args) {
     const bool active = item_active(e, l) && !is_no(item_attr(e, "IMAGEACTIVE", l, "YES"));
     if (GdkPixbuf* p = named_image(e, l, image, active)) {
       // Centred in the content rectangle.
-      const int x1 = static_cast<int>(a[2].i), x2 = static_cast<int>(a[3].i);
-      const int y1 = canvas.flip(static_cast<int>(a[5].i)), y2 = canvas.flip(static_cast<int>(a[4].i));
       gdk_cairo_set_source_pixbuf(cr, p, x1 + (x2 - x1 + 1 - gdk_pixbuf_get_width(p)) / 2,
                                   y1 + (y2 - y1 + 1 - gdk_pixbuf_get_height(p)) / 2);
       cairo_paint(cr);

@@ -11,6 +11,7 @@
 namespace {
 
 using tk::Element;
+using tk::Side;
 
 constexpr int BAR = 5;
 
@@ -21,17 +22,16 @@ struct Sbox : tk::State {
 
 Sbox& sbox(Element& e) { return e.state_as<Sbox>(); }
 
-enum class Dir { EAST, WEST, NORTH, SOUTH };
-
-Dir direction(Element& e) {
+// The side the bar is on: DIRECTION is the way the box grows.
+Side direction(Element& e) {
   const char* v = tk::get_attribute(e, "DIRECTION");
-  if (v && strcasecmp(v, "WEST") == 0) return Dir::WEST;
-  if (v && strcasecmp(v, "NORTH") == 0) return Dir::NORTH;
-  if (v && strcasecmp(v, "SOUTH") == 0) return Dir::SOUTH;
-  return Dir::EAST;
+  if (v && strcasecmp(v, "WEST") == 0) return Side::LEFT;
+  if (v && strcasecmp(v, "NORTH") == 0) return Side::TOP;
+  if (v && strcasecmp(v, "SOUTH") == 0) return Side::BOTTOM;
+  return Side::RIGHT;
 }
 
-bool sideways(Element& e) { return direction(e) == Dir::EAST || direction(e) == Dir::WEST; }
+bool sideways(Element& e) { return tk::sideways(direction(e)); }
 
 Element* child(Element& e) { return e.children.size() > 1 ? e.children[1] : nullptr; }
 
@@ -50,27 +50,17 @@ void natural(Element& e, int& w, int& h) {
 }
 
 void arrange(Element& e) {
-  const Dir d = direction(e);
-  const int content_w = sideways(e) ? std::max(0, e.cur_w - BAR) : e.cur_w;
-  const int content_h = sideways(e) ? e.cur_h : std::max(0, e.cur_h - BAR);
-  const int cx = e.x + (d == Dir::WEST ? BAR : 0), cy = e.y + (d == Dir::NORTH ? BAR : 0);
+  GdkRectangle r;
+  tk::place_bar(e, direction(e), BAR, r);
   if (Element* c = child(e))
-    tk::place_child(*c, cx, cy, c->expand_h ? content_w : c->nat_w, c->expand_v ? content_h : c->nat_h);
-  if (Element* b = tk::bar_of(e)) {
-    if (sideways(e))
-      tk::place_child(*b, d == Dir::EAST ? e.x + content_w : e.x, e.y, BAR, e.cur_h);
-    else
-      tk::place_child(*b, e.x, d == Dir::SOUTH ? e.y + content_h : e.y, e.cur_w, BAR);
-  }
+    tk::place_child(*c, r.x, r.y, c->expand_h ? r.width : c->nat_w, c->expand_v ? r.height : c->nat_h);
 }
 
-void on_press(Element& e, double, double) {
-  sbox(e).start = (sideways(e) ? e.cur_w : e.cur_h) - BAR;
-}
+void on_press(Element& e) { sbox(e).start = (sideways(e) ? e.cur_w : e.cur_h) - BAR; }
 
 void on_drag(Element& e, double dx, double dy) {
-  const Dir d = direction(e);
-  const double delta = d == Dir::EAST ? dx : d == Dir::WEST ? -dx : d == Dir::SOUTH ? dy : -dy;
+  const Side d = direction(e);
+  const double delta = d == Side::RIGHT ? dx : d == Side::LEFT ? -dx : d == Side::BOTTOM ? dy : -dy;
   sbox(e).size = std::max(child_along(e), sbox(e).start + static_cast<int>(delta));
   tk::refresh(e);
 }
@@ -79,19 +69,10 @@ const char* cursor(Element& e) { return sideways(e) ? "RESIZE_WE" : "RESIZE_NS";
 
 const tk::BarHooks hooks{tk::draw_grip, on_press, on_drag, nullptr, cursor};
 
-void create(Element& e) {
-  sbox(e);
-  tk::add_bar(e, hooks);
-}
-
-bool set_direction(Element& e, const char*) {
-  if (e.is_mapped) return false;
-  tk::relayout(e);
-  return true;
-}
+void create(Element& e) { tk::add_bar(e, hooks); }
 
 const tk::AttrDef attributes[] = {
-    {"DIRECTION", "EAST", set_direction, nullptr, tk::ATTR_NOT_MAPPED},
+    {"DIRECTION", "EAST", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"COLOR", "192 192 192", tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
 };
 

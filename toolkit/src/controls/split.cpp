@@ -92,7 +92,7 @@ void arrange(Element& e) {
   }
 }
 
-void on_press(Element& e, double, double) { split(e).start = (room(e) * proportion(e) + 500) / 1000; }
+void on_press(Element& e) { split(e).start = (room(e) * proportion(e) + 500) / 1000; }
 
 void on_drag(Element& e, double dx, double dy) {
   const int total = room(e);
@@ -115,10 +115,7 @@ const char* cursor(Element& e) { return vertical(e) ? "RESIZE_WE" : "RESIZE_NS";
 
 const tk::BarHooks hooks{tk::draw_grip, on_press, on_drag, on_release, cursor};
 
-void create(Element& e) {
-  split(e);
-  tk::add_bar(e, hooks);
-}
+void create(Element& e) { tk::add_bar(e, hooks); }
 
 bool set_value(Element& e, const char* v) {
   double d;
@@ -136,19 +133,12 @@ const char* get_value(Element& e) {
   return tk::ret_printf("%d", proportion(e));
 }
 
-bool set_relayout(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
-bool set_creation(Element& e, const char*) { return !e.is_mapped; }
-
 const tk::AttrDef attributes[] = {
-    {"ORIENTATION", "VERTICAL", set_creation, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ORIENTATION", "VERTICAL", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_NOT_MAPPED},
     {"MINMAX", "0:1000", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
-    {"BARSIZE", "5", set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
-    {"SHOWGRIP", "YES", set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"BARSIZE", "5", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SHOWGRIP", "YES", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"LAYOUTDRAG", "YES", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
     {"COLOR", "192 192 192", tk::set_bar_look, nullptr, tk::ATTR_NOT_MAPPED},
 };

@@ -95,14 +95,12 @@ const char* system_global(const char* name, const char* stored) {
   }
   GdkDisplay* d = gdk_display_get_default();
   if (!d) return stored;
-  GdkMonitor* m = main_monitor();
-  GdkRectangle r{0, 0, 0, 0};
-  if (std::strcmp(name, "SCREENSIZE") == 0) {  // less the desktop's panels
-    if (m) gdk_monitor_get_workarea(m, &r);
-    return ret(rect_size(r));
-  }
-  if (std::strcmp(name, "FULLSIZE") == 0) {
-    if (m) gdk_monitor_get_geometry(m, &r);
+  const bool work = std::strcmp(name, "SCREENSIZE") == 0;  // less the desktop's panels
+  if (work || std::strcmp(name, "FULLSIZE") == 0) {
+    GdkRectangle r{0, 0, 0, 0};
+    GdkMonitor* m = main_monitor();
+    if (m && work) gdk_monitor_get_workarea(m, &r);
+    if (m && !work) gdk_monitor_get_geometry(m, &r);
     return ret(rect_size(r));
   }
   if (std::strcmp(name, "SCREENDEPTH") == 0)

@@ -435,8 +435,6 @@ bool set_readonly(tk::Element& e, const char* v) {
   return true;
 }
 
-// Creation only: later values are ignored (MULTILINE, SPIN and the like).
-bool set_multiline(tk::Element& e, const char*) { return !e.is_mapped; }
 const char* get_multiline(tk::Element& e) { return multiline(e) ? "YES" : "NO"; }
 
 // The mask attributes work mapped or not; the mask is made once per value.
@@ -483,7 +481,7 @@ bool set_masknoempty(tk::Element& e, const char* v) {
 }
 
 const tk::AttrDef attributes[] = {
-    {"MULTILINE", nullptr, set_multiline, get_multiline, tk::ATTR_NOT_MAPPED},
+    {"MULTILINE", nullptr, tk::set_creation_only, get_multiline, tk::ATTR_NOT_MAPPED},
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_DEFAULT},
     {"READONLY", "NO", set_readonly, nullptr, tk::ATTR_DEFAULT},
     {"NC", "0", nullptr, nullptr, tk::ATTR_DEFAULT},
@@ -492,14 +490,14 @@ const tk::AttrDef attributes[] = {
     {"MASKFLOAT", nullptr, set_maskfloat, nullptr, tk::ATTR_NOT_MAPPED | tk::ATTR_WRITEONLY},
     {"MASKCASEI", "NO", set_maskcasei, nullptr, tk::ATTR_NOT_MAPPED},
     {"MASKNOEMPTY", "NO", set_masknoempty, nullptr, tk::ATTR_NOT_MAPPED},
-    {"SPIN", "NO", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPIN", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"SPINVALUE", "0", set_spinvalue, get_spinvalue, tk::ATTR_NOT_MAPPED},
     {"SPINMIN", "0", set_spinmin, nullptr, tk::ATTR_NOT_MAPPED},
     {"SPINMAX", "100", set_spinmax, nullptr, tk::ATTR_NOT_MAPPED},
     {"SPININC", "1", set_spininc, nullptr, tk::ATTR_NOT_MAPPED},
-    {"SPINWRAP", "NO", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINWRAP", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"SPINAUTO", "YES", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
-    {"SPINALIGN", "RIGHT", set_multiline, nullptr, tk::ATTR_NOT_MAPPED},
+    {"SPINALIGN", "RIGHT", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
 };
 const char* const callbacks[] = {"action", "valuechanged_cb", "caret_cb", "spin_cb"};
 

@@ -65,11 +65,6 @@ const char* get_valuepos(Element& e) {
   return tk::ret_printf("%d", static_cast<int>(std::find(e.children.begin(), e.children.end(), c) - e.children.begin()));
 }
 
-bool set_alignment(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 void natural(Element& e, int& w, int& h) { tk::stack_natural(e, w, h); }
 
 // NORTH, SOUTH, WEST, EAST, NE, SE, NW, SW or ACENTER.
@@ -93,7 +88,7 @@ const tk::AttrDef attributes[] = {
     {"VALUE", nullptr, set_value, get_value, tk::ATTR_NOT_MAPPED},
     {"VALUE_HANDLE", nullptr, set_value, get_value, tk::ATTR_NOT_MAPPED},
     {"VALUEPOS", nullptr, set_valuepos, get_valuepos, tk::ATTR_NOT_MAPPED},
-    {"ALIGNMENT", "NW", set_alignment, nullptr, tk::ATTR_NOT_MAPPED},
+    {"ALIGNMENT", "NW", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
 };
 
 const tk::ClassDef zbox_class{
