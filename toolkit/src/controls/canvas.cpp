@@ -388,11 +388,6 @@ const char* get_drawsize(Element& e) {
   return tk::ret_printf("%dx%d", gtk_widget_get_allocated_width(a), gtk_widget_get_allocated_height(a));
 }
 
-bool set_expand(Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 // A number of a scroll bar (or its AUTOHIDE): kept, and a bar follows.
 // A bar keeps POSX and POSY within the range (before the map the order in
 // which a script sets them does not matter).
@@ -421,7 +416,7 @@ const tk::AttrDef attributes[] = {
     {"SCROLLBAR", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"CANFOCUS", "YES", set_canfocus, nullptr, tk::ATTR_NOT_MAPPED},
     {"BGCOLOR", "255 255 255", set_bgcolor, nullptr, tk::ATTR_INHERIT | tk::ATTR_NOT_MAPPED},
-    {"EXPAND", "YES", set_expand, nullptr, tk::ATTR_NOT_MAPPED},
+    {"EXPAND", "YES", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"DRAWSIZE", nullptr, nullptr, get_drawsize, tk::ATTR_READONLY},
     {"CURSOR", "ARROW", set_cursor, nullptr, tk::ATTR_DEFAULT},
     {"XMIN", "0.0", set_scroll<0, 0>, nullptr, tk::ATTR_NOT_MAPPED},

@@ -1143,11 +1143,6 @@ bool set_indentation(tk::Element& e, const char* v) {
   return true;
 }
 
-bool set_expand(tk::Element& e, const char*) {
-  tk::relayout(e);
-  return true;
-}
-
 // --- Class -----------------------------------------------------------------------
 
 // The attributes of the first node set before the map, given to the root.
@@ -1256,7 +1251,7 @@ const tk::AttrDef attributes[] = {
     {"SHOWDRAGDROP", "NO", tk::set_creation_only, nullptr, tk::ATTR_NOT_MAPPED},
     {"SHOWRENAME", "NO", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
     {"DROPEQUALDRAG", "NO", nullptr, nullptr, tk::ATTR_NOT_MAPPED},
-    {"EXPAND", "YES", set_expand, nullptr, tk::ATTR_NOT_MAPPED},
+    {"EXPAND", "YES", tk::set_relayout, nullptr, tk::ATTR_NOT_MAPPED},
     {"COUNT", nullptr, nullptr, get_count, tk::ATTR_READONLY | tk::ATTR_NOT_MAPPED},
     {"TITLE", nullptr, set_title, get_title, tk::ATTR_NOT_MAPPED},
     {"NAME", nullptr, set_title, get_title, tk::ATTR_NOT_MAPPED},
